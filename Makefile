@@ -1,0 +1,200 @@
+# SPDX-License-Identifier: MIT
+# vgatext, a text console object for x86-64 kernels; its demo kernel, tests
+# and benchmark; and the vostel-version tool.  `make help` lists the targets.
+
+CXX          ?= g++
+BUILD        ?= build
+PREFIX       ?= /usr/local
+DESTDIR      ?=
+FUZZ_SECONDS ?= 60
+CLANGXX      ?= clang++
+
+IS_CLANG := $(findstring clang,$(shell $(CXX) --version 2>/dev/null))
+CC := $(if $(IS_CLANG),clang,gcc)
+
+# ---------------------------------------------------------------------------
+# Freestanding flags, in one place, for all code that runs inside a kernel:
+# the console object and the demo and test kernels that link it.
+KERNEL_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror
+KERNEL_CXXFLAGS += -ffreestanding               # no hosted library behind us
+KERNEL_CXXFLAGS += -fno-exceptions              # no unwinder in a kernel
+KERNEL_CXXFLAGS += -fno-rtti                    # no typeinfo objects
+KERNEL_CXXFLAGS += -fno-threadsafe-statics      # no __cxa_guard_* calls
+KERNEL_CXXFLAGS += -fno-asynchronous-unwind-tables -fno-unwind-tables # no .eh_frame
+KERNEL_CXXFLAGS += -mno-red-zone                # interrupts push below the stack pointer
+KERNEL_CXXFLAGS += -mcmodel=kernel              # linked in the top 2 GiB
+KERNEL_CXXFLAGS += -mno-80387 -mno-mmx          # the kernel saves no FPU state:
+KERNEL_CXXFLAGS += -mno-sse -mno-sse2           #   general registers only
+KERNEL_CXXFLAGS += -fno-stack-protector         # no __stack_chk_fail to call
+KERNEL_CXXFLAGS += -fno-stack-check             # no stack probes
+KERNEL_CXXFLAGS += -fno-stack-clash-protection  #   of either kind
+KERNEL_CXXFLAGS += -fno-pic -fno-pie            # one fixed link address, no GOT
+ifeq ($(IS_CLANG),)
+KERNEL_CXXFLAGS += -fno-tree-loop-distribute-patterns # GCC would call memset/memcpy
+endif
+KERNEL_CXXFLAGS := $(strip $(KERNEL_CXXFLAGS))
+KERNEL_LDFLAGS  := -nostdlib -static -n --no-undefined -z noexecstack -z max-page-size=4096
+
+# Hosted code: the tool, the host tests, the benchmark.
+HOST_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror
+HOST_CFLAGS   := -std=c11 -O2 -g -Wall -Wextra -Werror -pedantic
+# The console object uses the kernel code model, which only links into a
+# program at a fixed address.
+TEST_LDFLAGS  := -no-pie
+# The tool is a PIE that needs libc.so.6 alone, whatever the toolchain's
+# defaults: libstdc++, libm and libgcc_s drop out as unused.
+TOOL_LDFLAGS  := -pie -fPIE -Wl,--as-needed
+SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+GTEST := -lgtest -lgtest_main -pthread
+
+.PHONY: all help install test check check-sanitized bench run iso screenshot fuzz clean
+.DELETE_ON_ERROR:
+.SECONDARY:
+
+all: $(BUILD)/vgatext.o $(BUILD)/vostel-version
+
+help:
+	@echo 'make               build $(BUILD)/vgatext.o and $(BUILD)/vostel-version'
+	@echo 'make CXX=clang++   the same with Clang'
+	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
+	@echo 'make bench         frame-buffer accesses and instructions per operation'
+	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
+	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
+	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
+	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (default 60)'
+	@echo 'make install       vostel-version and its man page into DESTDIR/PREFIX'
+	@echo 'make clean         remove build/'
+
+# ---------------------------------------------------------------------------
+# The deliverables.
+
+$(BUILD)/vgatext.o: kernel/vgatext.cpp kernel/vgatext.h
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+
+$(BUILD)/vostel-version: vostel/vostel-version.cpp
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
+
+install: $(BUILD)/vostel-version
+	install -D -m 755 $(BUILD)/vostel-version $(DESTDIR)$(PREFIX)/bin/vostel-version
+	install -D -m 644 vostel/vostel-version.1 $(DESTDIR)$(PREFIX)/share/man/man1/vostel-version.1
+
+# ---------------------------------------------------------------------------
+# Kernels: the demo and the emulator test kernel share the boot code.
+
+KERNEL_TOOLS := ld grub-mkrescue xorriso mformat /usr/lib/grub/i386-pc
+
+$(BUILD)/kernel/%.o: demo/%.S
+	@mkdir -p $(@D)
+	$(CXX) -c $< -o $@
+
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h kernel/vgatext.h
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/test-kernel.o: tests/qemu/test_kernel.cpp demo/io.h tests/qemu/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
+
+$(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o $(BUILD)/vgatext.o demo/kernel.ld
+	@./scripts/need $(KERNEL_TOOLS)
+	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+
+# A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick.
+$(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg
+	@./scripts/need $(KERNEL_TOOLS)
+	rm -rf $(BUILD)/iso-$*
+	mkdir -p $(BUILD)/iso-$*/boot/grub
+	cp $< $(BUILD)/iso-$*/boot/kernel.elf
+	cp demo/grub.cfg $(BUILD)/iso-$*/boot/grub/grub.cfg
+	grub-mkrescue -o $@ $(BUILD)/iso-$* 2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
+
+iso: $(BUILD)/vostel-demo.iso
+
+run: $(BUILD)/vostel-demo.iso
+	@./scripts/need qemu-system-x86_64
+	./scripts/run-demo $<
+
+screenshot: $(BUILD)/vostel-demo.iso
+	@./scripts/need qemu-system-x86_64
+	./scripts/run-demo --screenshot docs/demo.png $<
+
+# ---------------------------------------------------------------------------
+# Tests. `make test` checks the GCC and the Clang build of everything, then
+# the sanitizer and fuzzer builds, and adds it all up.
+
+CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
+CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
+
+$(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c $(BUILD)/vgatext.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/console/c_api.c -o $(BUILD)/c_api.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
+	    $(BUILD)/c_api.o $(BUILD)/vgatext.o $(GTEST) -o $@
+
+$(BUILD)/qemu-expect: tests/qemu/expect.cpp tests/qemu/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+
+RESULTS = $(BUILD)/results
+SUITE   = ./scripts/run-suite $(RESULTS)
+
+# One compiler's build: the object, the console on the host and in QEMU,
+# and the tool.
+check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect
+	@./scripts/need qemu-system-x86_64
+	@$(SUITE) object-$(CC) tests/object/check-object.sh $(BUILD)/vgatext.o
+	@$(SUITE) console-$(CC) $(BUILD)/console-test
+	@$(SUITE) qemu-$(CC) tests/qemu/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
+
+# The console source under AddressSanitizer and UBSan, and the fuzzer.
+SAN := build/sanitize
+
+$(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c kernel/vgatext.cpp
+	@./scripts/need $(CLANGXX) /usr/include/gtest/gtest.h
+	@mkdir -p $(@D)
+	clang $(HOST_CFLAGS) $(SANITIZE) -Ikernel -c tests/console/c_api.c -o $(SAN)/c_api.o
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
+	    kernel/vgatext.cpp $(SAN)/c_api.o $(GTEST) -o $@
+
+$(SAN)/fuzz-console: tests/fuzz/fuzz_console.cpp $(CONSOLE_TEST_HDR) kernel/vgatext.cpp
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer -Ikernel -Itests/console \
+	    $< kernel/vgatext.cpp -o $@
+
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
+	@./scripts/run-suite $(SAN)/results console-sanitized $(SAN)/console-test
+	@./scripts/run-suite $(SAN)/results fuzz-replay tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console replay
+	@./scripts/run-suite $(SAN)/results fuzz-20s tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console 20
+
+fuzz: $(SAN)/fuzz-console
+	tests/fuzz/run-fuzz.sh $< $(FUZZ_SECONDS)
+
+test:
+	@rm -rf build/results build/clang/results $(SAN)/results
+	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
+	@$(MAKE) --no-print-directory check-sanitized
+	@./scripts/summary build
+
+# ---------------------------------------------------------------------------
+# Benchmark: frame-buffer accesses and instructions per call, for the GCC
+# and the Clang object, beside a one-access-per-cell baseline.
+
+$(BUILD)/bench: bench/bench.cpp bench/baseline.cpp bench/baseline.h kernel/vgatext.h $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp $(BUILD)/vgatext.o -o $@
+
+bench:
+	@./scripts/need valgrind
+	@$(MAKE) --no-print-directory build/bench CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/clang/bench CXX=$(CLANGXX) BUILD=build/clang
+	@bench/run.sh build/bench gcc
+	@bench/run.sh build/clang/bench clang
+
+clean:
+	rm -rf build

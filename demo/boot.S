@@ -1,0 +1,137 @@
+/* SPDX-License-Identifier: MIT */
+/* Multiboot2 entry for the demo and test kernels.
+ *
+ * GRUB enters _start in 32-bit protected mode with paging off. We map the
+ * first GiB twice with 2 MiB pages, at 0 (so that the text frame buffer at
+ * 0xB8000 is reachable at its own address, as the console expects) and at
+ * the top 2 GiB (where the kernel code model puts code and data), enter long
+ * mode, clear .bss and call kernel_main(magic, info). */
+
+#define KERNEL_VMA      0xFFFFFFFF80000000
+#define MB2_MAGIC       0xE85250D6
+#define MB2_ARCH_I386   0
+#define PAGE_PRESENT_RW 0x3
+#define PAGE_LARGE      0x80            /* a 2 MiB page in a directory entry */
+#define CR0_PE          (1 << 0)
+#define CR0_PG          (1 << 31)
+#define CR4_PAE         (1 << 5)
+#define MSR_EFER        0xC0000080
+#define EFER_LME        (1 << 8)
+
+    .section .multiboot, "a"
+    .balign 8
+mb2_header:
+    .long MB2_MAGIC
+    .long MB2_ARCH_I386
+    .long mb2_header_end - mb2_header
+    .long 0x100000000 - (MB2_MAGIC + MB2_ARCH_I386 + (mb2_header_end - mb2_header))
+    .short 0, 0                         /* end tag */
+    .long 8
+mb2_header_end:
+
+    .section .boot.text, "ax"
+    .code32
+    .globl _start
+_start:
+    cli
+    mov $boot_stack_top, %esp
+    mov %eax, %ebp                      /* multiboot magic */
+    mov %ebx, %esi                      /* multiboot information */
+
+    /* The tables are not part of the image; zero them. */
+    mov $page_tables, %edi
+    mov $(4 * 4096 / 4), %ecx
+    xor %eax, %eax
+    cld
+    rep stosl
+
+    mov $(pdpt_low + PAGE_PRESENT_RW), %eax
+    mov %eax, pml4
+    mov $(pdpt_high + PAGE_PRESENT_RW), %eax
+    mov %eax, pml4 + 511 * 8
+    mov $(page_directory + PAGE_PRESENT_RW), %eax
+    mov %eax, pdpt_low
+    mov %eax, pdpt_high + 510 * 8       /* 0xFFFFFFFF80000000 */
+
+    xor %ecx, %ecx
+1:  mov %ecx, %eax
+    shl $21, %eax
+    or $(PAGE_PRESENT_RW | PAGE_LARGE), %eax
+    mov %eax, page_directory(, %ecx, 8)
+    inc %ecx
+    cmp $512, %ecx
+    jne 1b
+
+    mov $pml4, %eax
+    mov %eax, %cr3
+    mov %cr4, %eax
+    or $CR4_PAE, %eax
+    mov %eax, %cr4
+    mov $MSR_EFER, %ecx
+    rdmsr
+    or $EFER_LME, %eax
+    wrmsr
+    mov %cr0, %eax
+    or $(CR0_PG | CR0_PE), %eax
+    mov %eax, %cr0
+
+    lgdt gdt_pointer
+    ljmp $0x08, $long_mode
+
+    .code64
+long_mode:
+    mov $0x10, %ax
+    mov %ax, %ds
+    mov %ax, %es
+    mov %ax, %ss
+    xor %ax, %ax
+    mov %ax, %fs
+    mov %ax, %gs
+    movabs $higher_half, %rax
+    jmp *%rax
+
+    .balign 8
+gdt:
+    .quad 0
+    .quad 0x00AF9A000000FFFF            /* 0x08: 64-bit code, ring 0 */
+    .quad 0x00CF92000000FFFF            /* 0x10: data */
+gdt_end:
+gdt_pointer:
+    .short gdt_end - gdt - 1
+    .long gdt
+
+    .section .boot.bss, "aw", @nobits
+    .balign 4096
+page_tables:
+pml4:           .skip 4096
+pdpt_low:       .skip 4096
+pdpt_high:      .skip 4096
+page_directory: .skip 4096
+    .skip 4096
+boot_stack_top:
+
+    .text
+higher_half:
+    movabs $stack_top, %rsp
+    /* The upper halves of registers are undefined after the mode switch. */
+    mov %ebp, %r12d
+    mov %esi, %r13d
+    /* Zero-initialised data, cleared before any C++ runs. */
+    movabs $__bss_start, %rdi
+    movabs $__bss_end, %rcx
+    sub %rdi, %rcx
+    xor %eax, %eax
+    rep stosb
+    mov %r12d, %edi
+    mov %r13d, %esi
+    call kernel_main
+2:  cli
+    hlt
+    jmp 2b
+
+    .section .bss
+    .balign 16
+    .skip 65536
+stack_top:
+
+    .section .note.GNU-stack, "", @progbits

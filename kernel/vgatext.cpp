@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// Text console for the 80x25 VGA colour text screen.
+//
+// The frame buffer is uncached device memory on real hardware: every access
+// is a bus transaction and reads are slower still, so rows are cleared and
+// scrolled eight bytes at a time, the widest access general registers allow.
+// All accesses are volatile so the compiler neither splits nor merges them,
+// and never turns a loop into a memset/memcpy call the kernel may not have.
+
+#include "vgatext.h"
+
+namespace {
+
+constexpr size_t NUM_COLS = 80;
+constexpr size_t NUM_ROWS = 25;
+constexpr uintptr_t TEXT_BUFFER_ADDRESS = 0xB8000; // colour text mode
+constexpr uint8_t DEFAULT_COLOR = PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4;
+constexpr uint8_t BLANK = ' ';
+
+// x86 tolerates misaligned accesses in ring 0, so one path serves the
+// 8-byte aligned frame buffer and any other address a kernel assigns;
+// aligned(1) makes that legal C++ as well.
+using Word = volatile uint64_t __attribute__((aligned(1)));
+using Cell = volatile uint16_t __attribute__((aligned(1)));
+
+constexpr size_t ROW_WORDS = NUM_COLS * sizeof(Char) / sizeof(uint64_t);
+static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte");
+static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
+              "a row must be a whole number of words");
+
+Word *row_words(size_t r)
+{
+    return reinterpret_cast<Word *>(buffer + NUM_COLS * r);
+}
+
+// Little-endian: the glyph is the low byte, the attribute the high one.
+uint16_t cell(uint8_t character)
+{
+    return static_cast<uint16_t>(character | color << 8);
+}
+
+void blank_row(size_t r)
+{
+    const uint64_t blanks = 0x0001000100010001u * cell(BLANK);
+    Word *words = row_words(r);
+    for (size_t i = 0; i < ROW_WORDS; ++i)
+        words[i] = blanks;
+}
+
+void newline()
+{
+    col = 0;
+    if (row < NUM_ROWS - 1) {
+        ++row;
+        return;
+    }
+    // Ascending copy: each word moves to a lower address it has already read.
+    Word *words = row_words(0);
+    for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
+        words[i] = words[i + ROW_WORDS];
+    blank_row(NUM_ROWS - 1);
+}
+
+void put(char character)
+{
+    if (character == '\n') {
+        newline();
+        return;
+    }
+    // The wrap is deferred to here so that a full row followed by '\n'
+    // breaks the line once, not twice.
+    if (col >= NUM_COLS)
+        newline();
+    // One 2-byte store: glyph and attribute appear together.
+    *reinterpret_cast<Cell *>(buffer + col + NUM_COLS * row) =
+        cell(static_cast<uint8_t>(character));
+    ++col;
+}
+
+} // namespace
+
+// The exported operations call the private helpers above rather than each
+// other, so the object needs no PLT relocation for calls inside itself.
+extern "C" {
+
+Char *buffer = reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS);
+size_t col = 0;
+size_t row = 0;
+uint8_t color = DEFAULT_COLOR;
+
+void clear_row(size_t row)
+{
+    if (row < NUM_ROWS)
+        blank_row(row);
+}
+
+void print_clear(void)
+{
+    for (size_t r = 0; r < NUM_ROWS; ++r)
+        blank_row(r);
+}
+
+void print_newline(void)
+{
+    newline();
+}
+
+void print_char(char character)
+{
+    put(character);
+}
+
+void print_str(const char *str)
+{
+    for (size_t i = 0; str[i] != '\0'; ++i)
+        put(str[i]);
+}
+
+void print_set_color(uint8_t foreground, uint8_t background)
+{
+    color = static_cast<uint8_t>(foreground + background * 16);
+}
+
+} // extern "C"

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Text console for the 80x25 VGA colour text screen.
+//
+// All state is statically initialised: call any operation at any time, no
+// set-up first. Calls must not overlap; a kernel that prints from interrupt
+// handlers as well serialises its calls itself.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The standard 16-colour text-mode palette, in hardware order.
+enum {
+    PRINT_COLOR_BLACK = 0,
+    PRINT_COLOR_BLUE = 1,
+    PRINT_COLOR_GREEN = 2,
+    PRINT_COLOR_CYAN = 3,
+    PRINT_COLOR_RED = 4,
+    PRINT_COLOR_MAGENTA = 5,
+    PRINT_COLOR_BROWN = 6,
+    PRINT_COLOR_LIGHT_GRAY = 7,
+    PRINT_COLOR_DARK_GRAY = 8,
+    PRINT_COLOR_LIGHT_BLUE = 9,
+    PRINT_COLOR_LIGHT_GREEN = 10,
+    PRINT_COLOR_LIGHT_CYAN = 11,
+    PRINT_COLOR_LIGHT_RED = 12,
+    PRINT_COLOR_PINK = 13,
+    PRINT_COLOR_YELLOW = 14,
+    PRINT_COLOR_WHITE = 15,
+};
+
+// One screen cell as the display reads it: the glyph byte, then the
+// attribute (foreground in bits 0-3, background in bits 4-7).
+typedef struct Char {
+    uint8_t character;
+    uint8_t color;
+} Char;
+
+// First of the 80x25 cells, row-major; 0xB8000 until the kernel assigns
+// another address. Every later operation goes through the new address.
+extern Char *buffer;
+// Cursor column, 0..80; 80 means the row is full and the next printable
+// character first moves to the next row.
+extern size_t col;
+// Cursor row, 0..24.
+extern size_t row;
+// Attribute for every character written and row cleared from now on;
+// starts as 0x0F, white on black.
+extern uint8_t color;
+
+// Fills row 0..24 with spaces in the current colour; a row of 25 or more
+// writes nothing. The cursor is not touched.
+void clear_row(size_t row);
+
+// Fills all 25 rows with spaces in the current colour. The cursor stays
+// where it was, so output continues at its old position.
+void print_clear(void);
+
+// Moves the cursor to column 0 of the next row. On row 24 it instead scrolls
+// every row up by one (row 0 is lost, cells keep their attributes), blanks
+// row 24 in the current colour and stays on row 24.
+void print_newline(void);
+
+// '\n' performs a newline and writes nothing. Every other byte, control
+// bytes and 0x00 included, is stored as a glyph in the current colour at the
+// cursor, which advances one column; on a full row (column 80) a newline
+// comes first.
+void print_char(char character);
+
+// Writes each byte of the NUL-terminated string as print_char does. The
+// string is only read.
+void print_str(const char *str);
+
+// Sets the colour to foreground + 16 * background, cut to 8 bits. Values are
+// not masked: a foreground above 15 carries into the background bits.
+void print_set_color(uint8_t foreground, uint8_t background);
+
+#ifdef __cplusplus
+}
+#endif

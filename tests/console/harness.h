@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Runs a stream of operations through the console and the model at once
+// and checks after every step that they agree, that nothing outside the
+// screen changed, and that the screen not in use did not change at all.
+// Shared by the differential test and the fuzzer.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "model.h"
+#include "ops.h"
+#include "screen.h"
+
+class Harness {
+public:
+    Harness() : screens_{GuardedScreen(false), GuardedScreen(true)} {}
+
+    void start(uint32_t seed)
+    {
+        screens_[0].fill_pattern(seed);
+        screens_[1].fill_pattern(seed + 1);
+        active_ = 0;
+        reset_console(screens_[0]);
+        model_.load(screens_[0].bytes(), row, col, color);
+        std::memcpy(idle_, screens_[1].bytes(), sizeof idle_);
+    }
+
+    // Runs one operation; returns what went wrong, or an empty string.
+    std::string step(const Op &op)
+    {
+        if (op.kind == OP_MOVE_BUFFER && op.a != active_) {
+            active_ = op.a;
+            std::memcpy(idle_, screens_[1 - active_].bytes(), sizeof idle_);
+            buffer = screens_[active_].cells();
+            model_.load(screens_[active_].bytes(), row, col, color);
+        }
+        apply_op(op, model_);
+        return check();
+    }
+
+private:
+    std::string check() const
+    {
+        char why[160];
+        const GuardedScreen &screen = screens_[active_];
+        const long cell = model_.mismatch(screen.bytes());
+        if (cell >= 0) {
+            const size_t r = cell / 80, c = cell % 80;
+            std::snprintf(why, sizeof why,
+                          "cell (row %zu, col %zu) is %02x/%02x, model says %02x/%02x",
+                          r, c, screen.bytes()[2 * cell], screen.bytes()[2 * cell + 1],
+                          model_.glyph[r][c], model_.attr[r][c]);
+            return why;
+        }
+        if (row != model_.row || col != model_.col || color != model_.color) {
+            std::snprintf(why, sizeof why,
+                          "cursor %zu,%zu colour %02x, model says %zu,%zu colour %02x",
+                          row, col, color, model_.row, model_.col, model_.color);
+            return why;
+        }
+        if (!screens_[0].intact() || !screens_[1].intact())
+            return "a byte outside the screens changed";
+        if (std::memcmp(idle_, screens_[1 - active_].bytes(), sizeof idle_) != 0)
+            return "the screen not in use changed";
+        return "";
+    }
+
+    GuardedScreen screens_[2];
+    Model model_;
+    int active_ = 0;
+    uint8_t idle_[GuardedScreen::BYTES];
+};

@@ -1,0 +1,81 @@
+#!/bin/bash
+# Checks the console object as a kernel links it: its ELF kind, its
+# symbols and their sections and initial values, the sections and
+# instructions it must not have, and the relocations it asks for.
+#   tests/object/check-object.sh OBJECT
+set -u
+obj=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# check NAME COMMAND: one property; COMMAND prints why it fails.
+check() {
+    local why
+    if why=$(eval "$2" 2>&1); then
+        echo "ok $1"
+    else
+        echo "FAIL $1: $why"
+    fi
+}
+
+# The value stored in the object for a data symbol, as a little-endian
+# number of SIZE bytes read from the symbol's section.
+initial_value() {
+    local sym=$1 size=$2 ndx offset section
+    read -r offset ndx < <(readelf -sW "$obj" | awk -v s="$sym" '$8 == s { print $2, $7 }')
+    section=$(readelf -SW "$obj" | sed -n "s/^ *\[ *$ndx\] \([^ ]*\) .*/\1/p")
+    objcopy -O binary --only-section="$section" "$obj" "$work/section"
+    od -An -tx"$size" -j $((16#$offset)) -N "$size" "$work/section" | tr -d ' '
+}
+
+header=$(readelf -hW "$obj")
+check 'is an ELF64 x86-64 relocatable object' '
+    grep -q "Class:.*ELF64" <<<"$header" &&
+    grep -q "Type:.*REL " <<<"$header" &&
+    grep -q "Machine:.*X86-64" <<<"$header" || echo "$header"'
+
+check 'references no outside symbol' '
+    undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
+
+expected_symbols='B col
+B row
+D buffer
+D color
+T clear_row
+T print_char
+T print_clear
+T print_newline
+T print_set_color
+T print_str'
+check 'exports exactly the console names: operations in text, buffer and color in data, col and row zeroed' '
+    got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
+    [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
+
+check 'buffer starts at the text frame buffer, 0xB8000' '
+    v=$(initial_value buffer 8); [ "$v" = 00000000000b8000 ] || { echo "buffer = 0x$v"; false; }'
+check 'color starts white on black, 0x0F' '
+    v=$(initial_value color 1); [ "$v" = 0f ] || { echo "color = 0x$v"; false; }'
+check 'initial values need no relocation' '
+    relocs=$(readelf -rW "$obj" | grep -E "^Relocation section .\.rela\.data"); [ -z "$relocs" ] || { echo "$relocs"; false; }'
+
+check 'has no constructor or start-up section' '
+    found=$(readelf -SW "$obj" | grep -oE "\.(init_array|ctors|preinit_array|init)\b" | sort -u)
+    [ -z "$found" ] || { echo $found; false; }'
+
+# x87 mnemonics all start with f; AVX ones with v; the rest are SSE forms
+# that take general registers, or the state instructions.
+check 'has no x87, MMX, SSE or AVX instruction' '
+    objdump -d --no-show-raw-insn "$obj" >"$work/dis"
+    bad=$(awk -F"\t" "NF >= 2 { print \$2 }" "$work/dis" |
+        grep -E "^(f[a-z0-9]*|v[a-z0-9]*|emms|movnti|crc32[a-z]*|ldmxcsr|stmxcsr|[lms]fence|xsave[a-z0-9]*|xrstor[a-z0-9]*)( |$)|%(x|y|z)mm|%mm[0-7]|%st|%k[0-7]" |
+        grep -vE "^(verr|verw) ")
+    [ -s "$work/dis" ] && [ -z "$bad" ] || { echo "$bad" | head -5; false; }'
+
+check 'asks for no GOT or PLT and links in the top 2 GiB' '
+    kinds=$(readelf -rW "$obj" | awk "/^[0-9a-f]+ / { print \$3 }" | sort -u)
+    bad=$(grep -vxE "R_X86_64_(PC32|32S)" <<<"$kinds")
+    [ -z "$bad" ] || { echo $bad; false; }'
+
+check 'links alone at the top 2 GiB with no undefined symbol' '
+    ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
+        -o "$work/linked" "$obj"'

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// The scenarios the emulator test kernel runs on the emulated VGA adapter
+// and the host runs on ordinary memory. Each drives the console and the
+// model together, then writes the screen as text: a header line with the
+// cursor and colour, and each row as 160 hex digits (glyph, attribute, ...).
+// The host compares the emulator's dump with its own line by line; the
+// model check here catches a console that is wrong on both.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "model.h"
+#include "ops.h"
+#include "vgatext.h"
+
+// Where the text goes: the debug port in the guest, stdout on the host.
+using Emit = void (*)(const char *);
+
+// The console and the model, driven in step.
+struct Drive {
+    Model model;
+
+    void str(const char *s) { print_str(s); model.put_str(s); }
+    void ch(char c) { print_char(c); model.put(static_cast<uint8_t>(c)); }
+    void newline() { print_newline(); model.newline(); }
+    void clear() { print_clear(); model.clear(); }
+    void clear_row_(size_t r) { clear_row(r); model.clear_row(r); }
+    void set_color(uint8_t fg, uint8_t bg) { print_set_color(fg, bg); model.set_color(fg, bg); }
+    void op(const Op &o) { apply_op(o, model); }
+};
+
+namespace scenario {
+
+inline void emit_hex(Emit emit, uint64_t value, int digits)
+{
+    char s[17];
+    for (int i = 0; i < digits; ++i)
+        s[i] = "0123456789abcdef"[(value >> (4 * (digits - 1 - i))) & 0xF];
+    s[digits] = '\0';
+    emit(s);
+}
+
+inline void emit_screen(Emit emit, const char *name)
+{
+    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
+    emit("screen ");
+    emit(name);
+    emit(" row ");
+    emit_hex(emit, row, 2);
+    emit(" col ");
+    emit_hex(emit, col, 2);
+    emit(" color ");
+    emit_hex(emit, color, 2);
+    emit("\n");
+    for (size_t r = 0; r < 25; ++r) {
+        for (size_t i = 0; i < 160; ++i)
+            emit_hex(emit, cells[r * 160 + i], 2);
+        emit("\n");
+    }
+}
+
+// A screen that is neither blank nor what any scenario writes.
+inline void fill_pattern()
+{
+    for (size_t i = 0; i < 2000; ++i)
+        buffer[i] = Char{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 251)};
+}
+
+// The state every scenario but the first starts from.
+inline void start(Drive &d)
+{
+    fill_pattern();
+    row = 0;
+    col = 0;
+    color = PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4;
+    d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+}
+
+// Checks the console against the model, then dumps the screen; returns 1
+// when they disagree.
+inline int finish(Drive &d, Emit emit, const char *name)
+{
+    const bool same = d.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
+                      d.model.row == row && d.model.col == col && d.model.color == color;
+    if (!same) {
+        emit("FAIL model ");
+        emit(name);
+        emit("\n");
+    }
+    emit_screen(emit, name);
+    return same ? 0 : 1;
+}
+
+inline void scroll_keeps_attributes(Drive &d)
+{
+    // 30 lines, each in its own colour: five scroll off.
+    for (uint8_t line = 0; line < 30; ++line) {
+        d.set_color(line % 16, (line / 2) % 16);
+        d.str("line in its own colour ");
+        d.ch(static_cast<char>('A' + line));
+        d.newline();
+    }
+    d.set_color(PRINT_COLOR_RED, PRINT_COLOR_LIGHT_GRAY);
+    d.str("after");
+}
+
+inline void deferred_wrap_bottom_row(Drive &d)
+{
+    for (int i = 0; i < 24; ++i)
+        d.ch('\n');
+    for (int i = 0; i < 80; ++i)
+        d.ch(static_cast<char>('0' + i % 10));
+}
+
+inline void wrap_scrolls_on_next_char(Drive &d)
+{
+    deferred_wrap_bottom_row(d);
+    d.ch('!');
+}
+
+inline void colours(Drive &d)
+{
+    for (uint8_t bg = 0; bg < 16; ++bg)
+        for (uint8_t fg = 0; fg < 16; ++fg) {
+            d.set_color(fg, bg);
+            d.str("Ab");
+        }
+    d.set_color(16, 1); // carries into the background: 0x20
+    d.str("carry");
+    d.set_color(255, 255);
+    d.str("cut");
+}
+
+inline void clears(Drive &d)
+{
+    d.str("before the clear\nsecond line");
+    d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
+    d.clear();
+    d.str("<-");
+    d.set_color(PRINT_COLOR_BLACK, PRINT_COLOR_CYAN);
+    d.clear_row_(0);
+    d.clear_row_(24);
+    d.clear_row_(25);
+    d.clear_row_(1000);
+}
+
+inline void control_bytes(Drive &d)
+{
+    for (int b = 1; b < 256; ++b)
+        d.ch(static_cast<char>(b));
+    d.ch('\0');
+}
+
+inline void random_stream(Drive &d)
+{
+    static uint8_t bytes[200000];
+    Rng rng{42};
+    rng.fill(bytes, sizeof bytes);
+    ByteReader in{bytes, sizeof bytes};
+    while (!in.empty()) {
+        const Op op = decode_op(in);
+        if (op.kind != OP_MOVE_BUFFER) // one screen here: the VGA one
+            d.op(op);
+    }
+}
+
+// Runs every scenario; returns the number the model disagreed with.
+// `screen` is where the console's buffer must point for each one.
+inline int run_all(Drive &d, Emit emit, Char *screen)
+{
+    struct Entry {
+        const char *name;
+        void (*run)(Drive &);
+    };
+    static const Entry entries[] = {
+        {"scroll_keeps_attributes", scroll_keeps_attributes},
+        {"deferred_wrap_bottom_row", deferred_wrap_bottom_row},
+        {"wrap_scrolls_on_next_char", wrap_scrolls_on_next_char},
+        {"colours", colours},
+        {"clears", clears},
+        {"control_bytes", control_bytes},
+        {"random_stream", random_stream},
+    };
+
+    // First, the state as loaded: nothing has been set up or assigned but
+    // the screen's address.
+    emit("initial buffer ");
+    emit_hex(emit, reinterpret_cast<uintptr_t>(buffer), 16);
+    emit(" row ");
+    emit_hex(emit, row, 2);
+    emit(" col ");
+    emit_hex(emit, col, 2);
+    emit(" color ");
+    emit_hex(emit, color, 2);
+    emit("\n");
+    buffer = screen;
+    fill_pattern();
+    d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+    d.str("Hi");
+    int failures = finish(d, emit, "initial_state");
+
+    for (const Entry &e : entries) {
+        start(d);
+        e.run(d);
+        failures += finish(d, emit, e.name);
+    }
+    return failures;
+}
+
+} // namespace scenario
