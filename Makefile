@@ -163,6 +163,7 @@ $(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api
 
 $(SAN)/fuzz-console: tests/fuzz/fuzz_console.cpp $(CONSOLE_TEST_HDR) kernel/vgatext.cpp
 	@./scripts/need $(CLANGXX)
+	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer -Ikernel -Itests/console \
 	    $< kernel/vgatext.cpp -o $@

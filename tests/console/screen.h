@@ -53,13 +53,17 @@ public:
     // True while no byte of the page around the screen has changed.
     bool intact() const
     {
-        for (const uint8_t *p = page_start_; p < page_start_ + page_; ++p)
-            if ((p < bytes_ || p >= bytes_ + BYTES) && *p != SLACK)
-                return false;
-        return true;
+        return all_slack(page_start_, bytes_) && all_slack(bytes_ + BYTES, page_start_ + page_);
     }
 
 private:
+    static bool all_slack(const uint8_t *from, const uint8_t *to)
+    {
+        // Each byte equals SLACK iff the range equals itself shifted by one
+        // and its first byte is SLACK.
+        return from == to || (*from == SLACK && std::memcmp(from, from + 1, to - from - 1) == 0);
+    }
+
     size_t page_;
     uint8_t *map_;
     uint8_t *page_start_;

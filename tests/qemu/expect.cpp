@@ -9,7 +9,7 @@
 namespace {
 
 Drive drive;
-Char screen[80 * 25];
+Char screen[scenario::CELLS_WITH_SLACK];
 
 void put(const char *s)
 {

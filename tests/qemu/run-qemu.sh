@@ -20,7 +20,7 @@ status=$?
 # isa-debug-exit: 33 is the guest's pass, 35 its fail; 124 the deadline.
 case $status in
 33) echo "ok guest ran every scenario and passed its model checks" ;;
-35) echo "FAIL guest reported a model mismatch: $(grep '^FAIL' "$guest" | tr '\n' ' ')" ;;
+35) echo "FAIL guest found faults: $(grep '^FAIL' "$guest" | tr '\n' ' ')" ;;
 124) echo "FAIL guest did not finish within 300 s; log: $guest" ;;
 *) echo "FAIL qemu exited with status $status; see $logs/qemu-stderr.txt" ;;
 esac

@@ -60,11 +60,29 @@ inline void emit_screen(Emit emit, const char *name)
     }
 }
 
+// The screen and the cells after it up to the next 4 KiB, where a stray
+// write past the bottom row would land.
+constexpr size_t CELLS = 2000;
+constexpr size_t CELLS_WITH_SLACK = 2048;
+
+inline Char pattern(size_t i)
+{
+    return Char{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 251)};
+}
+
 // A screen that is neither blank nor what any scenario writes.
 inline void fill_pattern()
 {
-    for (size_t i = 0; i < 2000; ++i)
-        buffer[i] = Char{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 251)};
+    for (size_t i = 0; i < CELLS_WITH_SLACK; ++i)
+        buffer[i] = pattern(i);
+}
+
+inline bool slack_intact()
+{
+    for (size_t i = CELLS; i < CELLS_WITH_SLACK; ++i)
+        if (buffer[i].character != pattern(i).character || buffer[i].color != pattern(i).color)
+            return false;
+    return true;
 }
 
 // The state every scenario but the first starts from.
@@ -88,8 +106,14 @@ inline int finish(Drive &d, Emit emit, const char *name)
         emit(name);
         emit("\n");
     }
+    const bool intact = slack_intact();
+    if (!intact) {
+        emit("FAIL write past the screen ");
+        emit(name);
+        emit("\n");
+    }
     emit_screen(emit, name);
-    return same ? 0 : 1;
+    return same && intact ? 0 : 1;
 }
 
 inline void scroll_keeps_attributes(Drive &d)
@@ -166,7 +190,8 @@ inline void random_stream(Drive &d)
 }
 
 // Runs every scenario; returns the number the model disagreed with.
-// `screen` is where the console's buffer must point for each one.
+// `screen` is where the console's buffer must point for each one; it has
+// CELLS_WITH_SLACK cells.
 inline int run_all(Drive &d, Emit emit, Char *screen)
 {
     struct Entry {

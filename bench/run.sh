@@ -1,0 +1,73 @@
+#!/bin/bash
+# Prints, per console operation, the frame-buffer reads and writes (with
+# their widths) and the instructions per call, for the console object and
+# for the one-access-per-cell baseline, beside the targets.
+#   bench/run.sh BENCH_BINARY LABEL
+set -u
+bench=$1 label=$2
+n=10
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# count IMPL OP N: "reads writes instructions widths" for N calls; reads
+# and writes are those within the screen's address range.
+count() {
+    valgrind --tool=lackey --trace-mem=yes --log-file="$work/lackey" \
+        "$bench" "$1" "$2" "$3" 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
+    read -r _ start bytes <"$work/stderr"
+    # Addresses compared as 16-digit hex strings: awk numbers would round.
+    awk -v lo="$(printf %016x $((start)))" -v hi="$(printf %016x $((start + bytes)))" '
+        $1 == "I" { instructions++; next }
+        $1 ~ /^[LSM]$/ {
+            split($2, f, ",")
+            a = sprintf("%16s", f[1]); gsub(/ /, "0", a)
+            if (a < lo || a >= hi) next
+            if ($1 != "S") reads++
+            if ($1 != "L") writes++
+            w[f[2] "B"] = 1
+        }
+        END {
+            widths = ""
+            for (k in w) widths = widths (widths ? "," : "") k
+            printf "%d %d %d %s\n", reads, writes, instructions, widths ? widths : "-"
+        }' "$work/lackey"
+}
+
+# per_call IMPL OP: the same per call, as the difference between 2N and N
+# calls, so that start-up and the first call's page faults drop out. The
+# instructions include the benchmark loop's few.
+per_call() {
+    local r1 w1 i1 r2 w2 i2 widths
+    read -r r1 w1 i1 _ < <(count "$1" "$2" $n)
+    read -r r2 w2 i2 widths < <(count "$1" "$2" $((2 * n)))
+    echo $(((r2 - r1) / n)) $(((w2 - w1) / n)) $(((i2 - i1) / n)) "$widths"
+}
+
+printf '\n%s object: frame-buffer accesses and instructions per call (buffer 8-byte aligned)\n' "$label"
+printf '%-12s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-26s\n' \
+    operation reads writes width instr reads writes width instr "target (this console)"
+printf '%-12s | %-28s | %-28s |\n' '' '  this console' '  baseline, a cell an access'
+missed=0
+for spec in \
+    "print_char 0 1 2" \
+    "print_str 0 79 2" \
+    "clear_row 0 20 8" \
+    "scroll 480 500 8" \
+    "print_clear 0 500 8"; do
+    read -r op max_reads max_writes width <<<"$spec"
+    read -r cr cw ci cwidth < <(per_call vgatext "$op")
+    read -r br bw bi bwidth < <(per_call baseline "$op")
+    target="<= $max_reads reads, <= $max_writes writes"
+    [ "$op" = print_char ] && target="one 2-byte write"
+    [ "$op" = print_str ] && target="79 2-byte writes"
+    if [ "$cr" -le "$max_reads" ] && [ "$cw" -le "$max_writes" ] &&
+        { [ "$width" = 8 ] || [ "$cwidth" = 2B ]; } &&
+        { [ "$width" = 8 ] || [ "$cw" -eq "$max_writes" ]; }; then
+        verdict=met
+    else
+        verdict=MISSED missed=1
+    fi
+    printf '%-12s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-26s %s\n' \
+        "$op" "$cr" "$cw" "$cwidth" "$ci" "$br" "$bw" "$bwidth" "$bi" "$target" "$verdict"
+done
+exit $missed
