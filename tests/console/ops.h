@@ -48,7 +48,11 @@ struct ByteReader {
 // a kernel's real output; every byte value can appear in either.
 inline Op decode_op(ByteReader &in)
 {
-    Op op{};
+    // Not Op{}: zeroing the whole text would be a memset call in a kernel.
+    Op op;
+    op.a = op.b = 0;
+    op.row = 0;
+    op.text[0] = '\0';
     const uint8_t selector = in.next() % 16;
     if (selector < 6) {
         op.kind = OP_CHAR;

@@ -71,8 +71,11 @@ check 'has no x87, MMX, SSE or AVX instruction' '
         grep -vE "^(verr|verw) ")
     [ -s "$work/dis" ] && [ -z "$bad" ] || { echo "$bad" | head -5; false; }'
 
+# Debug information is not loaded, so its relocations do not count.
 check 'asks for no GOT or PLT and links in the top 2 GiB' '
-    kinds=$(readelf -rW "$obj" | awk "/^[0-9a-f]+ / { print \$3 }" | sort -u)
+    kinds=$(readelf -rW "$obj" | awk "
+        /^Relocation section/ { loaded = \$3 !~ /debug/ }
+        loaded && /^[0-9a-f]+ / { print \$3 }" | sort -u)
     bad=$(grep -vxE "R_X86_64_(PC32|32S)" <<<"$kinds")
     [ -z "$bad" ] || { echo $bad; false; }'
 
