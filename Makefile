@@ -188,7 +188,8 @@ test:
 # and the Clang object, beside a one-access-per-cell baseline.
 
 $(BUILD)/bench: bench/bench.cpp bench/baseline.cpp bench/baseline.h kernel/vgatext.h $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp $(BUILD)/vgatext.o -o $@
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp $(BUILD)/vgatext.o \
+	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 bench:
 	@./scripts/need valgrind

@@ -12,8 +12,11 @@ trap 'rm -rf "$work"' EXIT
 # count IMPL OP N: "reads writes instructions widths" for N calls; reads
 # and writes are those within the screen's address range.
 count() {
-    valgrind --tool=lackey --trace-mem=yes --log-file="$work/lackey" \
-        "$bench" "$1" "$2" "$3" 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
+    if ! valgrind --tool=lackey --trace-mem=yes --log-file="$work/lackey" \
+        "$bench" "$1" "$2" "$3" 2>"$work/stderr"; then
+        tail -5 "$work/lackey" >&2
+        return 1
+    fi
     read -r _ start bytes <"$work/stderr"
     # Addresses compared as 16-digit hex strings: awk numbers would round.
     awk -v lo="$(printf %016x $((start)))" -v hi="$(printf %016x $((start + bytes)))" '
@@ -40,6 +43,7 @@ per_call() {
     local r1 w1 i1 r2 w2 i2 widths
     read -r r1 w1 i1 _ < <(count "$1" "$2" $n)
     read -r r2 w2 i2 widths < <(count "$1" "$2" $((2 * n)))
+    [ -n "$i1" ] && [ -n "$i2" ] || { echo "valgrind failed on $bench $1 $2" >&2; exit 1; }
     echo $(((r2 - r1) / n)) $(((w2 - w1) / n)) $(((i2 - i1) / n)) "$widths"
 }
 
@@ -57,6 +61,7 @@ for spec in \
     read -r op max_reads max_writes width <<<"$spec"
     read -r cr cw ci cwidth < <(per_call vgatext "$op")
     read -r br bw bi bwidth < <(per_call baseline "$op")
+    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
     target="<= $max_reads reads, <= $max_writes writes"
     [ "$op" = print_char ] && target="one 2-byte write"
     [ "$op" = print_str ] && target="79 2-byte writes"

@@ -28,53 +28,80 @@ static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte")
 static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
               "a row must be a whole number of words");
 
-Word *row_words(size_t r)
+// The console's state, copied into locals for the length of one call: the
+// compiler may then keep it in registers across frame-buffer stores, which
+// it must otherwise assume could overwrite the byte-sized colour.
+struct State {
+    Char *cells;
+    size_t row;
+    size_t col;
+    uint8_t color;
+};
+
+State load()
 {
-    return reinterpret_cast<Word *>(buffer + NUM_COLS * r);
+    return State{buffer, row, col, color};
+}
+
+// Output moves only the cursor.
+void store(const State &s)
+{
+    row = s.row;
+    col = s.col;
 }
 
 // Little-endian: the glyph is the low byte, the attribute the high one.
-uint16_t cell(uint8_t character)
+uint16_t cell(uint8_t character, uint8_t attribute)
 {
-    return static_cast<uint16_t>(character | color << 8);
+    return static_cast<uint16_t>(character | attribute << 8);
 }
 
-void blank_row(size_t r)
+Word *row_words(Char *cells, size_t r)
 {
-    const uint64_t blanks = 0x0001000100010001u * cell(BLANK);
-    Word *words = row_words(r);
+    return reinterpret_cast<Word *>(cells + NUM_COLS * r);
+}
+
+void blank_row(Char *cells, uint8_t attribute, size_t r)
+{
+    const uint64_t blanks = 0x0001000100010001u * cell(BLANK, attribute);
+    Word *words = row_words(cells, r);
     for (size_t i = 0; i < ROW_WORDS; ++i)
         words[i] = blanks;
 }
 
-void newline()
+// Out of line: the rare scroll would otherwise bloat the character path.
+[[gnu::noinline]] void scroll(Char *cells, uint8_t attribute)
 {
-    col = 0;
-    if (row < NUM_ROWS - 1) {
-        ++row;
-        return;
-    }
     // Ascending copy: each word moves to a lower address it has already read.
-    Word *words = row_words(0);
+    Word *words = row_words(cells, 0);
     for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
         words[i] = words[i + ROW_WORDS];
-    blank_row(NUM_ROWS - 1);
+    blank_row(cells, attribute, NUM_ROWS - 1);
 }
 
-void put(char character)
+void newline(State &s)
+{
+    s.col = 0;
+    if (s.row < NUM_ROWS - 1)
+        ++s.row;
+    else
+        scroll(s.cells, s.color);
+}
+
+void put(State &s, char character)
 {
     if (character == '\n') {
-        newline();
+        newline(s);
         return;
     }
     // The wrap is deferred to here so that a full row followed by '\n'
     // breaks the line once, not twice.
-    if (col >= NUM_COLS)
-        newline();
+    if (s.col >= NUM_COLS)
+        newline(s);
     // One 2-byte store: glyph and attribute appear together.
-    *reinterpret_cast<Cell *>(buffer + col + NUM_COLS * row) =
-        cell(static_cast<uint8_t>(character));
-    ++col;
+    *reinterpret_cast<Cell *>(s.cells + s.col + NUM_COLS * s.row) =
+        cell(static_cast<uint8_t>(character), s.color);
+    ++s.col;
 }
 
 } // namespace
@@ -91,29 +118,35 @@ uint8_t color = DEFAULT_COLOR;
 void clear_row(size_t row)
 {
     if (row < NUM_ROWS)
-        blank_row(row);
+        blank_row(buffer, color, row);
 }
 
 void print_clear(void)
 {
     for (size_t r = 0; r < NUM_ROWS; ++r)
-        blank_row(r);
+        blank_row(buffer, color, r);
 }
 
 void print_newline(void)
 {
-    newline();
+    State s = load();
+    newline(s);
+    store(s);
 }
 
 void print_char(char character)
 {
-    put(character);
+    State s = load();
+    put(s, character);
+    store(s);
 }
 
 void print_str(const char *str)
 {
+    State s = load();
     for (size_t i = 0; str[i] != '\0'; ++i)
-        put(str[i]);
+        put(s, str[i]);
+    store(s);
 }
 
 void print_set_color(uint8_t foreground, uint8_t background)

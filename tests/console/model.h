@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // An independent model of the console, written from its described
-// behaviour rather than from its code: a grid of separate glyph and
-// attribute bytes and a cursor. The host tests, the fuzzer and the emulator
-// test kernel all compare the console with it, so it uses nothing but
-// <stddef.h> and <stdint.h> and runs freestanding too.
+// behaviour rather than from its code: a grid of cells and a cursor. The
+// host tests, the fuzzer and the emulator test kernel all compare the
+// console with it, so it uses nothing but <stddef.h> and <stdint.h> and
+// runs freestanding too.
 #pragma once
 
 #include <stddef.h>
@@ -13,8 +13,9 @@ struct Model {
     static constexpr size_t COLS = 80;
     static constexpr size_t ROWS = 25;
 
-    uint8_t glyph[ROWS][COLS];
-    uint8_t attr[ROWS][COLS];
+    // Laid out as the frame buffer is, glyph then attribute, so that the
+    // comparison after every step of a long stream is one memcmp.
+    uint8_t cell[ROWS][COLS][2];
     size_t row;
     size_t col;
     uint8_t color;
@@ -22,11 +23,8 @@ struct Model {
     // Takes the screen as it stands in memory and the cursor and colour.
     void load(const uint8_t *cells, size_t at_row, size_t at_col, uint8_t at_color)
     {
-        for (size_t r = 0; r < ROWS; ++r)
-            for (size_t c = 0; c < COLS; ++c) {
-                glyph[r][c] = cells[2 * (r * COLS + c)];
-                attr[r][c] = cells[2 * (r * COLS + c) + 1];
-            }
+        for (size_t i = 0; i < sizeof cell; ++i)
+            (&cell[0][0][0])[i] = cells[i];
         row = at_row;
         col = at_col;
         color = at_color;
@@ -35,11 +33,14 @@ struct Model {
     // The first cell that differs from the screen in memory, or -1.
     long mismatch(const uint8_t *cells) const
     {
-        for (size_t r = 0; r < ROWS; ++r)
-            for (size_t c = 0; c < COLS; ++c)
-                if (cells[2 * (r * COLS + c)] != glyph[r][c] ||
-                    cells[2 * (r * COLS + c) + 1] != attr[r][c])
-                    return static_cast<long>(r * COLS + c);
+#if __STDC_HOSTED__
+        // The fast path for the host's long streams; a kernel has no memcmp.
+        if (__builtin_memcmp(cells, cell, sizeof cell) == 0)
+            return -1;
+#endif
+        for (size_t i = 0; i < sizeof cell; ++i)
+            if (cells[i] != (&cell[0][0][0])[i])
+                return static_cast<long>(i / 2);
         return -1;
     }
 
@@ -48,8 +49,8 @@ struct Model {
         if (r >= ROWS)
             return;
         for (size_t c = 0; c < COLS; ++c) {
-            glyph[r][c] = ' ';
-            attr[r][c] = color;
+            cell[r][c][0] = ' ';
+            cell[r][c][1] = color;
         }
     }
 
@@ -68,8 +69,8 @@ struct Model {
         }
         for (size_t r = 1; r < ROWS; ++r)
             for (size_t c = 0; c < COLS; ++c) {
-                glyph[r - 1][c] = glyph[r][c];
-                attr[r - 1][c] = attr[r][c];
+                cell[r - 1][c][0] = cell[r][c][0];
+                cell[r - 1][c][1] = cell[r][c][1];
             }
         clear_row(ROWS - 1);
     }
@@ -82,8 +83,8 @@ struct Model {
         }
         if (col == COLS)
             newline();
-        glyph[row][col] = ch;
-        attr[row][col] = color;
+        cell[row][col][0] = ch;
+        cell[row][col][1] = color;
         col += 1;
     }
 
