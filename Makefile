@@ -50,7 +50,7 @@ GTEST := -lgtest -lgtest_main -pthread
 
 .PHONY: all help install test check check-sanitized bench run iso screenshot fuzz clean
 .DELETE_ON_ERROR:
-.SECONDARY:
+.PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
 all: $(BUILD)/vgatext.o $(BUILD)/vostel-version
 
@@ -69,12 +69,19 @@ help:
 # ---------------------------------------------------------------------------
 # The deliverables.
 
-$(BUILD)/vgatext.o: kernel/vgatext.cpp kernel/vgatext.h
+# Rebuilt when the compiler or its flags change, so that `make CXX=clang++`
+# after `make` does rebuild.
+$(BUILD)/compiler: FORCE
+	@mkdir -p $(@D)
+	@echo '$(CXX) $(KERNEL_CXXFLAGS)' | cmp -s - $@ || echo '$(CXX) $(KERNEL_CXXFLAGS)' >$@
+FORCE:
+
+$(BUILD)/vgatext.o: kernel/vgatext.cpp kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
-$(BUILD)/vostel-version: vostel/vostel-version.cpp
+$(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
