@@ -41,11 +41,9 @@ inline void emit_hex(Emit emit, uint64_t value, int digits)
     emit(s);
 }
 
-inline void emit_screen(Emit emit, const char *name)
+// Ends a header line with the cursor and the colour.
+inline void emit_state(Emit emit)
 {
-    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
-    emit("screen ");
-    emit(name);
     emit(" row ");
     emit_hex(emit, row, 2);
     emit(" col ");
@@ -53,6 +51,14 @@ inline void emit_screen(Emit emit, const char *name)
     emit(" color ");
     emit_hex(emit, color, 2);
     emit("\n");
+}
+
+inline void emit_screen(Emit emit, const char *name)
+{
+    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
+    emit("screen ");
+    emit(name);
+    emit_state(emit);
     for (size_t r = 0; r < 25; ++r) {
         for (size_t i = 0; i < 160; ++i)
             emit_hex(emit, cells[r * 160 + i], 2);
@@ -212,13 +218,7 @@ inline int run_all(Drive &d, Emit emit, Char *screen)
     // the screen's address.
     emit("initial buffer ");
     emit_hex(emit, reinterpret_cast<uintptr_t>(buffer), 16);
-    emit(" row ");
-    emit_hex(emit, row, 2);
-    emit(" col ");
-    emit_hex(emit, col, 2);
-    emit(" color ");
-    emit_hex(emit, color, 2);
-    emit("\n");
+    emit_state(emit);
     buffer = screen;
     fill_pattern();
     d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
