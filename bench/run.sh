@@ -52,22 +52,23 @@ printf '%-12s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-26s\n' \
     operation reads writes width instr reads writes width instr "target (this console)"
 printf '%-12s | %-28s | %-28s |\n' '' '  this console' '  baseline, a cell an access'
 missed=0
+# operation, most reads, fewest and most writes, the width every write must
+# have (- for any)
 for spec in \
-    "print_char 0 1 2" \
-    "print_str 0 79 2" \
-    "clear_row 0 20 8" \
-    "scroll 480 500 8" \
-    "print_clear 0 500 8"; do
-    read -r op max_reads max_writes width <<<"$spec"
+    "print_char 0 1 1 2B" \
+    "print_str 0 79 79 2B" \
+    "clear_row 0 1 20 -" \
+    "scroll 480 1 500 -" \
+    "print_clear 0 1 500 -"; do
+    read -r op max_reads min_writes max_writes width <<<"$spec"
     read -r cr cw ci cwidth < <(per_call vgatext "$op")
     read -r br bw bi bwidth < <(per_call baseline "$op")
     [ -n "$ci" ] && [ -n "$bi" ] || exit 1
     target="<= $max_reads reads, <= $max_writes writes"
-    [ "$op" = print_char ] && target="one 2-byte write"
-    [ "$op" = print_str ] && target="79 2-byte writes"
-    if [ "$cr" -le "$max_reads" ] && [ "$cw" -le "$max_writes" ] &&
-        { [ "$width" = 8 ] || [ "$cwidth" = 2B ]; } &&
-        { [ "$width" = 8 ] || [ "$cw" -eq "$max_writes" ]; }; then
+    [ "$min_writes" = "$max_writes" ] && target="$max_writes writes"
+    [ "$width" = - ] || target="$target of $width"
+    if [ "$cr" -le "$max_reads" ] && [ "$cw" -ge "$min_writes" ] && [ "$cw" -le "$max_writes" ] &&
+        { [ "$width" = - ] || [ "$cwidth" = "$width" ]; }; then
         verdict=met
     else
         verdict=MISSED missed=1
