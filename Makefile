@@ -48,7 +48,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-sanitized bench run iso screenshot fuzz clean
+.PHONY: all help install test check check-gates check-sanitized bench run iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -62,7 +62,7 @@ help:
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
-	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (default 60)'
+	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (60) in FUZZ_JOBS processes (one a core)'
 	@echo 'make install       vostel-version and its man page into DESTDIR/PREFIX'
 	@echo 'make clean         remove build/'
 
@@ -103,7 +103,7 @@ $(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h kernel/vgatext.h
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/test-kernel.o: tests/qemu/test_kernel.cpp demo/io.h tests/qemu/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
@@ -143,10 +143,11 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
 	    $(BUILD)/c_api.o $(BUILD)/vgatext.o $(GTEST) -o $@
 
-$(BUILD)/qemu-expect: tests/qemu/expect.cpp tests/qemu/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
+$(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
 RESULTS = $(BUILD)/results
+GATES   = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
 
 # One compiler's build: the object, the console on the host and in QEMU,
@@ -155,7 +156,7 @@ check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)
 	@./scripts/need qemu-system-x86_64
 	@$(SUITE) object-$(CC) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) console-$(CC) $(BUILD)/console-test
-	@$(SUITE) qemu-$(CC) tests/qemu/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) qemu-$(CC) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.
@@ -168,23 +169,54 @@ $(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api
 	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
 	    kernel/vgatext.cpp $(SAN)/c_api.o $(GTEST) -o $@
 
-$(SAN)/fuzz-console: tests/fuzz/fuzz_console.cpp $(CONSOLE_TEST_HDR) kernel/vgatext.cpp
-	@./scripts/need $(CLANGXX)
-	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
-	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer -Ikernel -Itests/console \
-	    $< kernel/vgatext.cpp -o $@
+# The fuzzer's coverage comes from the console alone, and without
+# comparison tracing: tracing the harness's and the model's screen-sized
+# loops, or running them under the sanitizers, cost over 80% of the run.
+# The console itself runs under ASan and UBSan; writes outside the screens
+# hit guard pages either way.
+FUZZ_COVERAGE := -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
+FUZZ_JOBS     ?= $(shell nproc)
 
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
+$(SAN)/vgatext-fuzz.o: kernel/vgatext.cpp kernel/vgatext.h
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+
+$(SAN)/%.o: tests/fuzz/%.cpp $(CONSOLE_TEST_HDR)
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
+
+$(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
+	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
+	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
+
+# The fuzz runner's own test target: fully instrumented, so that libFuzzer
+# finds its planted fault at once.
+$(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer $< -o $@
+
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/planted-fault
 	@./scripts/run-suite $(SAN)/results console-sanitized $(SAN)/console-test
-	@./scripts/run-suite $(SAN)/results fuzz-replay tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console replay
-	@./scripts/run-suite $(SAN)/results fuzz-20s tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console 20
+	@./scripts/run-suite $(SAN)/results fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
+	@./scripts/run-suite $(SAN)/results fuzz-replay tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
+	@./scripts/run-suite $(SAN)/results fuzz-20s tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 fuzz: $(SAN)/fuzz-console
-	tests/fuzz/run-fuzz.sh $< $(FUZZ_SECONDS)
+	tests/fuzz/run-fuzz.sh $< tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The gates' own proof: fixtures that each must pass or fail a check.
+check-gates:
+	@./scripts/need $(CLANGXX)
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
+	    tests/object/fixtures.sh g++ $(CLANGXX)
+	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 
 test:
-	@rm -rf build/results build/clang/results $(SAN)/results
+	@rm -rf build/results build/clang/results $(SAN)/results $(GATES)
+	@$(MAKE) --no-print-directory check-gates CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check-sanitized

@@ -71,12 +71,17 @@ check 'has no x87, MMX, SSE or AVX instruction' '
         grep -vE "^(verr|verw) ")
     [ -s "$work/dis" ] && [ -z "$bad" ] || { echo "$bad" | head -5; false; }'
 
-# Debug information is not loaded, so its relocations do not count.
-check 'asks for no GOT or PLT and links in the top 2 GiB' '
+# What a static kernel link at the top 2 GiB resolves by itself: PC-relative
+# data and calls (PLT32 to a symbol of the same link is a plain call; no PLT
+# is made), sign-extended 32-bit and full 64-bit addresses. Anything else
+# needs a GOT, thread-local storage, or a zero-extended 32-bit address that
+# cannot reach the top 2 GiB. Debug information is not loaded, so its
+# relocations do not count.
+check 'asks for no GOT, TLS or low 32-bit address' '
     kinds=$(readelf -rW "$obj" | awk "
         /^Relocation section/ { loaded = \$3 !~ /debug/ }
         loaded && /^[0-9a-f]+ / { print \$3 }" | sort -u)
-    bad=$(grep -vxE "R_X86_64_(PC32|32S)" <<<"$kinds")
+    bad=$(grep -vxE "R_X86_64_(PC32|PLT32|32S|64|PC64)" <<<"$kinds")
     [ -z "$bad" ] || { echo $bad; false; }'
 
 check 'links alone at the top 2 GiB with no undefined symbol' '

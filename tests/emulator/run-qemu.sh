@@ -1,0 +1,29 @@
+#!/bin/bash
+# Boots the test kernel in QEMU headless, under a deadline, and compares
+# every screen it read back from the emulated VGA memory with the host run
+# of the same scenarios. The debug-port log and QEMU's own output stay in
+# LOG_DIR.
+#   tests/emulator/run-qemu.sh ISO HOST_EXPECT LOG_DIR
+set -u
+iso=$1 expect=$2 logs=$3
+mkdir -p "$logs"
+guest=$logs/qemu-guest.txt host=$logs/qemu-host.txt
+rm -f "$guest"
+
+timeout 300 qemu-system-x86_64 \
+    -machine pc -m 256 -cdrom "$iso" -boot d \
+    -display none -serial none -monitor none -no-reboot \
+    -debugcon file:"$guest" \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+    >"$logs/qemu-stderr.txt" 2>&1
+status=$?
+
+# isa-debug-exit: 33 is the guest's pass, 35 its fail; 124 the deadline.
+case $status in
+33 | 35) ;;
+124) echo "FAIL guest did not finish within 300 s; log: $guest" ;;
+*) echo "FAIL qemu exited with status $status; see $logs/qemu-stderr.txt" ;;
+esac
+
+"$expect" >"$host"
+"$(dirname "$0")/compare.sh" "$guest" "$host"
