@@ -48,7 +48,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-gates check-sanitized bench run iso screenshot fuzz clean
+.PHONY: all help install test check check-gates check-sanitized bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -60,6 +60,7 @@ help:
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation'
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
+	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
 	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (60) in FUZZ_JOBS processes (one a core)'
@@ -126,6 +127,14 @@ run: $(BUILD)/vostel-demo.iso
 	@./scripts/need qemu-system-x86_64
 	./scripts/run-demo $<
 
+# QEMU's gdb stub on localhost:1234, the machine held before its first
+# instruction; the script stops it at kernel_main.
+debug: $(BUILD)/vostel-demo.iso
+	@./scripts/need qemu-system-x86_64 gdb
+	@echo 'In another terminal:'
+	@echo '    gdb -ex "target remote localhost:1234" -x demo/debug.gdb $(BUILD)/kernel/vostel-demo.elf'
+	./scripts/run-demo --debug $<
+
 screenshot: $(BUILD)/vostel-demo.iso
 	@./scripts/need qemu-system-x86_64
 	./scripts/run-demo --screenshot docs/demo.png $<
@@ -146,17 +155,21 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
+BOCHS_TOOLS := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgabios.bin
 RESULTS = $(BUILD)/results
 GATES   = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
 
 # One compiler's build: the object, the console on the host and in QEMU,
 # and the tool.
-check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect
-	@./scripts/need qemu-system-x86_64
+check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso \
+       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso
+	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
 	@$(SUITE) object-$(CC) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) console-$(CC) $(BUILD)/console-test
 	@$(SUITE) qemu-$(CC) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) bochs-$(CC) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) debug-$(CC) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.
