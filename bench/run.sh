@@ -48,32 +48,35 @@ per_call() {
 }
 
 printf '\n%s object: frame-buffer accesses and instructions per call (buffer 8-byte aligned)\n' "$label"
-printf '%-12s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-26s\n' \
+printf '%-12s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-42s\n' \
     operation reads writes width instr reads writes width instr "target (this console)"
 printf '%-12s | %-28s | %-28s |\n' '' '  this console' '  baseline, a cell an access'
 missed=0
 # operation, most reads, fewest and most writes, the width every write must
-# have (- for any)
+# have (- for any), most instructions per call for either compiler (- for
+# no limit)
 for spec in \
-    "print_char 0 1 1 2B" \
-    "print_str 0 79 79 2B" \
-    "clear_row 0 1 20 -" \
-    "scroll 480 1 500 -" \
-    "print_clear 0 1 500 -"; do
-    read -r op max_reads min_writes max_writes width <<<"$spec"
+    "print_char 0 1 1 2B -" \
+    "print_str 0 79 79 2B -" \
+    "clear_row 0 1 20 - 60" \
+    "scroll 480 1 500 - 1300" \
+    "print_clear 0 1 500 - 650"; do
+    read -r op max_reads min_writes max_writes width max_instr <<<"$spec"
     read -r cr cw ci cwidth < <(per_call vgatext "$op")
     read -r br bw bi bwidth < <(per_call baseline "$op")
     [ -n "$ci" ] && [ -n "$bi" ] || exit 1
     target="<= $max_reads reads, <= $max_writes writes"
     [ "$min_writes" = "$max_writes" ] && target="$max_writes writes"
     [ "$width" = - ] || target="$target of $width"
+    [ "$max_instr" = - ] || target="$target, <= $max_instr instr"
     if [ "$cr" -le "$max_reads" ] && [ "$cw" -ge "$min_writes" ] && [ "$cw" -le "$max_writes" ] &&
-        { [ "$width" = - ] || [ "$cwidth" = "$width" ]; }; then
+        { [ "$width" = - ] || [ "$cwidth" = "$width" ]; } &&
+        { [ "$max_instr" = - ] || [ "$ci" -le "$max_instr" ]; }; then
         verdict=met
     else
         verdict=MISSED missed=1
     fi
-    printf '%-12s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-26s %s\n' \
+    printf '%-12s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-42s %s\n' \
         "$op" "$cr" "$cw" "$cwidth" "$ci" "$br" "$bw" "$bwidth" "$bi" "$target" "$verdict"
 done
 exit $missed

@@ -64,18 +64,24 @@ Word *row_words(Char *cells, size_t r)
 void blank_row(Char *cells, uint8_t attribute, size_t r)
 {
     const uint64_t blanks = 0x0001000100010001u * cell(BLANK, attribute);
-    Word *words = row_words(cells, r);
+    Word *word = row_words(cells, r);
+    // Volatile loops are not unrolled unless asked: a row of stores, and no
+    // loop around them. A moving pointer, not an index, lets GCC fold each
+    // address into its store.
+#pragma GCC unroll ROW_WORDS
     for (size_t i = 0; i < ROW_WORDS; ++i)
-        words[i] = blanks;
+        *word++ = blanks;
 }
 
 // Out of line: the rare scroll would otherwise bloat the character path.
 [[gnu::noinline]] void scroll(Char *cells, uint8_t attribute)
 {
     // Ascending copy: each word moves to a lower address it has already read.
-    Word *words = row_words(cells, 0);
+    Word *to = row_words(cells, 0);
+    Word *from = row_words(cells, 1);
+#pragma GCC unroll ROW_WORDS
     for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
-        words[i] = words[i + ROW_WORDS];
+        *to++ = *from++;
     blank_row(cells, attribute, NUM_ROWS - 1);
 }
 
