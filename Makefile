@@ -12,10 +12,16 @@ CLANGXX      ?= clang++
 IS_CLANG := $(findstring clang,$(shell $(CXX) --version 2>/dev/null))
 CC := $(if $(IS_CLANG),clang,gcc)
 
+# The same source gives the same bytes wherever it is built: paths in debug
+# information are relative to the source tree, and the image's timestamps
+# are the last commit's.
+REPRODUCIBLE := -ffile-prefix-map=$(CURDIR)=.
+export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+
 # ---------------------------------------------------------------------------
 # Freestanding flags, in one place, for all code that runs inside a kernel:
 # the console object and the demo and test kernels that link it.
-KERNEL_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror
+KERNEL_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror $(REPRODUCIBLE)
 KERNEL_CXXFLAGS += -ffreestanding               # no hosted library behind us
 KERNEL_CXXFLAGS += -fno-exceptions              # no unwinder in a kernel
 KERNEL_CXXFLAGS += -fno-rtti                    # no typeinfo objects
@@ -36,8 +42,8 @@ KERNEL_CXXFLAGS := $(strip $(KERNEL_CXXFLAGS))
 KERNEL_LDFLAGS  := -nostdlib -static -n --no-undefined -z noexecstack -z max-page-size=4096
 
 # Hosted code: the tool, the host tests, the benchmark.
-HOST_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror
-HOST_CFLAGS   := -std=c11 -O2 -g -Wall -Wextra -Werror -pedantic
+HOST_CXXFLAGS := -std=c++20 -O2 -g -Wall -Wextra -Werror $(REPRODUCIBLE)
+HOST_CFLAGS   := -std=c11 -O2 -g -Wall -Wextra -Werror -pedantic $(REPRODUCIBLE)
 # The console object uses the kernel code model, which only links into a
 # program at a fixed address.
 TEST_LDFLAGS  := -no-pie
@@ -96,15 +102,15 @@ install: $(BUILD)/vostel-version
 
 KERNEL_TOOLS := ld grub-mkrescue xorriso mformat /usr/lib/grub/i386-pc
 
-$(BUILD)/kernel/%.o: demo/%.S
+$(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h kernel/vgatext.h
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h kernel/vgatext.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
@@ -113,13 +119,21 @@ $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o $(BUILD)/vgate
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
 # A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick.
-$(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg
+# xorriso takes its volume and file dates from these commands, not from
+# SOURCE_DATE_EPOCH, when grub-mkrescue runs it.
+ISO_DATES := -volume_date uuid $(shell date -u -d @$(SOURCE_DATE_EPOCH) +%Y%m%d%H%M%S00) \
+             -volume_date all_file_dates =$(SOURCE_DATE_EPOCH) -iso_nowtime =$(SOURCE_DATE_EPOCH)
+$(BUILD)/iso-date: FORCE
+	@mkdir -p $(@D)
+	@echo '$(SOURCE_DATE_EPOCH)' | cmp -s - $@ || echo '$(SOURCE_DATE_EPOCH)' >$@
+
+$(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg $(BUILD)/iso-date
 	@./scripts/need $(KERNEL_TOOLS)
 	rm -rf $(BUILD)/iso-$*
 	mkdir -p $(BUILD)/iso-$*/boot/grub
 	cp $< $(BUILD)/iso-$*/boot/kernel.elf
 	cp demo/grub.cfg $(BUILD)/iso-$*/boot/grub/grub.cfg
-	grub-mkrescue -o $@ $(BUILD)/iso-$* 2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
+	grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) 2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
 
 iso: $(BUILD)/vostel-demo.iso
 
@@ -171,6 +185,7 @@ check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)
 	@$(SUITE) bochs-$(CC) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) debug-$(CC) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
+	@$(SUITE) repro-$(CC) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.
 SAN := build/sanitize
