@@ -170,6 +170,18 @@ $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CON
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
 BOCHS_TOOLS := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgabios.bin
+RUSTC   ?= rustc
+
+# The console from languages other than C and C++: a Rust program (no_std
+# declarations, built as a non-PIE executable like the tests above) and one
+# in assembly with no C library.
+$(BUILD)/interop-rust: tests/interop/interop.rs $(BUILD)/vgatext.o
+	@./scripts/need $(RUSTC)
+	$(RUSTC) -O --edition 2021 -C relocation-model=static -C link-arg=$(BUILD)/vgatext.o $< -o $@
+
+$(BUILD)/interop-asm: tests/interop/interop.S $(BUILD)/vgatext.o
+	$(CC) -nostdlib -static $^ -o $@
+
 RESULTS = $(BUILD)/results
 GATES   = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
@@ -177,10 +189,12 @@ SUITE   = ./scripts/run-suite $(RESULTS)
 # One compiler's build: the object, the console on the host and in QEMU,
 # and the tool.
 check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso \
-       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso
+       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
 	@$(SUITE) object-$(CC) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) console-$(CC) $(BUILD)/console-test
+	@$(SUITE) rust-$(CC) $(BUILD)/interop-rust
+	@$(SUITE) asm-$(CC) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(CC) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) bochs-$(CC) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) debug-$(CC) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
