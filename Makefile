@@ -54,7 +54,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-gates check-sanitized bench run debug iso screenshot fuzz clean
+.PHONY: all help install test check check-gates check-lint check-sanitized format bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -70,6 +70,7 @@ help:
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
 	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (60) in FUZZ_JOBS processes (one a core)'
+	@echo 'make format        apply .clang-format to the C, C++ and header files'
 	@echo 'make install       vostel-version and its man page into DESTDIR/PREFIX'
 	@echo 'make clean         remove build/'
 
@@ -256,9 +257,20 @@ check-gates:
 	    tests/object/fixtures.sh g++ $(CLANGXX)
 	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 
+# Format and static analysis, with Clang's forms of the flags.
+check-lint:
+	@./scripts/need clang-format clang-tidy cppcheck
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
+	    ./scripts/run-suite $(GATES) lint tests/lint/check-lint.sh
+
+format:
+	@./scripts/need clang-format
+	clang-format -i $$(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c')
+
 test:
 	@rm -rf build/results build/clang/results $(SAN)/results $(GATES)
 	@$(MAKE) --no-print-directory check-gates CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check-sanitized

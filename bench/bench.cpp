@@ -27,6 +27,8 @@ struct Operation {
     void (*base)();
 };
 
+// One row an operation, as a table.
+// clang-format off
 const Operation operations[] = {
     {"print_char",
      [] { col = 0; print_char('x'); },
@@ -40,6 +42,7 @@ const Operation operations[] = {
      [] { baseline::row = 24; baseline::print_newline(); }},
     {"print_clear", [] { print_clear(); }, [] { baseline::print_clear(); }},
 };
+// clang-format on
 
 } // namespace
 

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t NUM_COLS = 80;
 constexpr size_t NUM_ROWS = 25;
 constexpr uintptr_t TEXT_BUFFER_ADDRESS = 0xB8000; // colour text mode
-constexpr uint8_t DEFAULT_COLOR = PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4;
+constexpr uint8_t DEFAULT_COLOR = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
 constexpr uint8_t BLANK = ' ';
 
 // x86 tolerates misaligned accesses in ring 0, so one path serves the
@@ -116,7 +116,8 @@ void put(State &s, char character)
 // other, so the object needs no PLT relocation for calls inside itself.
 extern "C" {
 
-Char *buffer = reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS);
+// The frame buffer's address is a hardware fact, so an integer.
+Char *buffer = reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS); // NOLINT(performance-no-int-to-ptr)
 size_t col = 0;
 size_t row = 0;
 uint8_t color = DEFAULT_COLOR;

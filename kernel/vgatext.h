@@ -40,6 +40,10 @@ typedef struct Char {
     uint8_t color;
 } Char;
 
+// clang-tidy 14 takes these declarations for definitions with dynamic
+// initialisers; they are defined, statically, in vgatext.cpp.
+// NOLINTBEGIN(bugprone-dynamic-static-initializers)
+
 // First of the 80x25 cells, row-major; 0xB8000 until the kernel assigns
 // another address. Every later operation goes through the new address.
 extern Char *buffer;
@@ -51,6 +55,7 @@ extern size_t row;
 // Attribute for every character written and row cleared from now on;
 // starts as 0x0F, white on black.
 extern uint8_t color;
+// NOLINTEND(bugprone-dynamic-static-initializers)
 
 // Fills row 0..24 with spaces in the current colour; a row of 25 or more
 // writes nothing. The cursor is not touched.

@@ -14,8 +14,9 @@ int main()
     errno = 0;
     if (std::puts("4.20231024.eol") == EOF || std::fflush(stdout) == EOF) {
         // puts may fail without setting errno when stdout is not open.
-        std::fprintf(stderr, "vostel-version: write error: %s\n",
-                     std::strerror(errno != 0 ? errno : EBADF));
+        // Nothing is left to do if the report fails too.
+        (void)std::fprintf(stderr, "vostel-version: write error: %s\n",
+                           std::strerror(errno != 0 ? errno : EBADF));
         return 1;
     }
     return 0;

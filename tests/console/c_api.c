@@ -4,10 +4,10 @@
 
 #include "vgatext.h"
 
-#define EXPECT(cond)                                                        \
-    do {                                                                    \
-        if (!(cond))                                                        \
-            return "c_api.c: " #cond;                                       \
+#define EXPECT(cond)                  \
+    do {                              \
+        if (!(cond))                  \
+            return "c_api.c: " #cond; \
     } while (0)
 
 /* Runs the console on the given screen; returns the first failed

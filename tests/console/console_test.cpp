@@ -34,7 +34,10 @@ protected:
         fill(0, 25, '.', DOT_ATTR);
         reset_console(screen);
     }
-    void TearDown() override { EXPECT_TRUE(screen.intact()) << "a byte outside the screen changed"; }
+    void TearDown() override
+    {
+        EXPECT_TRUE(screen.intact()) << "a byte outside the screen changed";
+    }
 
     void fill(size_t from_row, size_t to_row, uint8_t glyph, uint8_t attr)
     {
@@ -85,13 +88,22 @@ const TextCase text_cases[] = {
     {"char_after_full_row_wraps", A80 + "b", 1, 1, {A80, "b"}},
     {"newline_then_char_after_full_row", A80 + "\nb", 1, 1, {A80, "b"}},
     {"empty_line", "a\n\nb", 2, 1, {"a", "", "b"}},
-    {"control_bytes_are_glyphs", std::string("\r\t\b\x1b\x7f\x80\xff", 7), 0, 7,
+    {"control_bytes_are_glyphs",
+     std::string("\r\t\b\x1b\x7f\x80\xff", 7),
+     0,
+     7,
      {std::string("\r\t\b\x1b\x7f\x80\xff", 7)}},
     {"nul_is_a_glyph", std::string("x\0y", 3), 0, 3, {std::string("x\0y", 3)}},
     {"nothing", "", 0, 0, {}},
-    {"bottom_row_full_does_not_scroll", std::string("\n") * 24 + std::string("z") * 80, 24, 80,
-     {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-      "", "", std::string("z") * 80}},
+    {"bottom_row_full_does_not_scroll",
+     std::string("\n") * 24 + std::string("z") * 80,
+     24,
+     80,
+     {"", "", "", "", "",
+      "", "", "", "", "",
+      "", "", "", "", "",
+      "", "", "", "", "",
+      "", "", "", "", std::string("z") * 80}},
 };
 
 TEST_P(Console, TextTable)
@@ -146,9 +158,9 @@ TEST_P(Console, LongStringWrapsAndScrolls)
 struct ScrollCase {
     const char *name;
     size_t start_col;
-    std::string input;   // fed through print_char on row 24
-    size_t shift;        // rows scrolled
-    std::string bottom;  // what row 24 starts with; the rest is blank
+    std::string input;  // fed through print_char on row 24
+    size_t shift;       // rows scrolled
+    std::string bottom; // what row 24 starts with; the rest is blank
     size_t end_col;
 };
 
@@ -168,7 +180,8 @@ TEST_P(Console, ScrollTable)
         // Row r holds its letter in its own attribute, so a moved cell shows
         // where it came from and that it kept its colour.
         for (size_t r = 0; r < 25; ++r)
-            fill(r, r + 1, static_cast<uint8_t>('A' + r), static_cast<uint8_t>(0x11 * (r % 15) + 1));
+            fill(r, r + 1, static_cast<uint8_t>('A' + r),
+                 static_cast<uint8_t>(0x11 * (r % 15) + 1));
         // The tail of row 24 that the input overwrites before scrolling.
         for (size_t c = sc.start_col; c < 80; ++c)
             screen.cells()[24 * 80 + c] = Char{'A' + 24, 0x11 * (24 % 15) + 1};
@@ -322,7 +335,8 @@ TEST_P(Console, ReassignedBufferTakesEffectAtOnce)
     EXPECT_EQ(text(0).substr(0, 6), "first.");
     EXPECT_EQ(other.cells()[5].character, 's');
     EXPECT_EQ(other.cells()[10].character, 'd');
-    EXPECT_EQ(std::memcmp(other.bytes(), untouched.data(), 10), 0) << "first cells of the new screen";
+    EXPECT_EQ(std::memcmp(other.bytes(), untouched.data(), 10), 0)
+        << "first cells of the new screen";
     EXPECT_TRUE(other.intact());
 }
 

@@ -48,15 +48,15 @@ private:
         if (cell >= 0) {
             const size_t r = cell / 80, c = cell % 80;
             std::snprintf(why, sizeof why,
-                          "cell (row %zu, col %zu) is %02x/%02x, model says %02x/%02x",
-                          r, c, screen.bytes()[2 * cell], screen.bytes()[2 * cell + 1],
+                          "cell (row %zu, col %zu) is %02x/%02x, model says %02x/%02x", r, c,
+                          screen.bytes()[2 * cell], screen.bytes()[2 * cell + 1],
                           model_.cell[r][c][0], model_.cell[r][c][1]);
             return why;
         }
         if (row != model_.row || col != model_.col || color != model_.color) {
             std::snprintf(why, sizeof why,
-                          "cursor %zu,%zu colour %02x, model says %zu,%zu colour %02x",
-                          row, col, color, model_.row, model_.col, model_.color);
+                          "cursor %zu,%zu colour %02x, model says %zu,%zu colour %02x", row, col,
+                          color, model_.row, model_.col, model_.color);
             return why;
         }
         if (!screens_[0].intact() || !screens_[1].intact())

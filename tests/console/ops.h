@@ -24,8 +24,8 @@ struct Op {
     static constexpr size_t TEXT_MAX = 255;
 
     OpKind kind;
-    uint8_t a, b;     // the character, the colours, or the screen
-    size_t row;       // for clear_row: any value, most within 0..39
+    uint8_t a, b; // the character, the colours, or the screen
+    size_t row;   // for clear_row: any value, most within 0..39
     char text[TEXT_MAX + 1];
 };
 

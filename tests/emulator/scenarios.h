@@ -21,6 +21,8 @@ using Emit = void (*)(const char *);
 struct Drive {
     Model model;
 
+    // One line an operation, as a table.
+    // clang-format off
     void str(const char *s) { print_str(s); model.put_str(s); }
     void ch(char c) { print_char(c); model.put(static_cast<uint8_t>(c)); }
     void newline() { print_newline(); model.newline(); }
@@ -28,6 +30,7 @@ struct Drive {
     void clear_row_(size_t r) { clear_row(r); model.clear_row(r); }
     void set_color(uint8_t fg, uint8_t bg) { print_set_color(fg, bg); model.set_color(fg, bg); }
     void op(const Op &o) { apply_op(o, model); }
+    // clang-format on
 };
 
 namespace scenario {
