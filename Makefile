@@ -107,9 +107,15 @@ $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+
+$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o
 
 $(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h $(BUILD)/compiler
 	@mkdir -p $(@D)
@@ -199,6 +205,7 @@ check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)
 	@$(SUITE) qemu-$(CC) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) bochs-$(CC) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) debug-$(CC) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
+	@$(SUITE) keys-$(CC) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) repro-$(CC) tests/repro/check-repro.sh $(BUILD) $(CXX)
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The demo kernel: shows what the console does on a real text screen.
+// The demo kernel: shows what the console does on a real text screen, then
+// writes what is typed on the keyboard through it.
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "../kernel/vgatext.h"
 #include "io.h"
+#include "keyboard.h"
 
 namespace {
 
@@ -29,11 +31,31 @@ void print_hex_digit(uint8_t n)
 }
 
 // The blinking hardware cursor is the CRT controller's; the console never
-// moves it, so the demo hides it (cursor start register, bit 5).
+// moves it, so the demo does: hidden while it draws the page (cursor start
+// register, bit 5), then under the console's cursor as the user types.
+constexpr uint16_t CRTC_INDEX = 0x3D4;
+constexpr uint16_t CRTC_DATA = 0x3D5;
+
+void crtc_write(uint8_t reg, uint8_t value)
+{
+    outb(CRTC_INDEX, reg);
+    outb(CRTC_DATA, value);
+}
+
 void hide_hardware_cursor()
 {
-    outb(0x3D4, 0x0A);
-    outb(0x3D5, 0x20);
+    crtc_write(0x0A, 0x20);
+}
+
+// An underline in the cell where the next character goes; on a full row,
+// in its last cell.
+void show_hardware_cursor()
+{
+    const size_t at = row * 80 + (col < 80 ? col : 79);
+    crtc_write(0x0A, 0x0E); // scan lines 14 to 15
+    crtc_write(0x0B, 0x0F);
+    crtc_write(0x0E, static_cast<uint8_t>(at >> 8));
+    crtc_write(0x0F, static_cast<uint8_t>(at));
 }
 
 void banner()
@@ -76,6 +98,61 @@ void colour_table()
     }
 }
 
+uint8_t foreground = PRINT_COLOR_WHITE, background = PRINT_COLOR_BLACK;
+
+void set_colors(uint8_t fg, uint8_t bg)
+{
+    foreground = fg % 16;
+    background = bg % 16;
+    print_set_color(foreground, background);
+}
+
+// Backspace: back one cell on this row, and blank it. A full row's cursor
+// (column 80) steps back into its last cell; at column 0 nothing happens.
+void erase()
+{
+    if (col == 0)
+        return;
+    --col;
+    print_char(' ');
+    --col;
+}
+
+// Every key press goes through the console; each is logged on the debug
+// port once it has been handled, for the emulator test.
+[[noreturn]] void type_on_the_console()
+{
+    for (;;) {
+        show_hardware_cursor();
+        const Key key = keyboard_next();
+        switch (key.kind) {
+        case KEY_BYTE:
+            if (key.byte == '\b')
+                erase();
+            else
+                print_char(static_cast<char>(key.byte));
+            break;
+        case KEY_F1:
+            set_colors(foreground + 1, background);
+            break;
+        case KEY_F2:
+            set_colors(foreground, background + 1);
+            break;
+        case KEY_F3:
+            print_clear();
+            row = 0;
+            col = 0;
+            break;
+        case KEY_F4:
+            set_colors(PRINT_COLOR_WHITE, PRINT_COLOR_BLACK);
+            break;
+        case KEY_NONE:
+            break;
+        }
+        debug_write("vostel-demo: key\n");
+    }
+}
+
 } // namespace
 
 extern "C" void kernel_main(uint32_t, uint32_t)
@@ -107,7 +184,11 @@ extern "C" void kernel_main(uint32_t, uint32_t)
     print_number(SCROLL_LINES);
     print_str(" lines scrolled up the screen before it was cleared for this page.");
 
+    print_set_color(PRINT_COLOR_BLACK, PRINT_COLOR_LIGHT_GRAY);
+    print_str("\n Type here.  F1/F2 foreground/background  F3 clear  F4 white on black ");
+    print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLACK);
+    print_char('\n');
+
     debug_write("vostel-demo: ready\n");
-    for (;;)
-        asm volatile("hlt");
+    type_on_the_console();
 }

@@ -18,23 +18,25 @@ for f in $(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -
     fi
 done
 
-# tidy NAME FILE FLAGS...: clang-tidy with the project's .clang-tidy.
+# tidy FILE FLAGS...: clang-tidy with the project's .clang-tidy.
 tidy() {
-    local name=$1 file=$2
-    shift 2
+    local file=$1
+    shift
     if clang-tidy --quiet "$file" -- "$@" >"$work/tidy" 2>&1; then
-        echo "ok clang-tidy: $name"
+        echo "ok clang-tidy: $file"
     else
-        echo "FAIL clang-tidy: $name:"
+        echo "FAIL clang-tidy: $file:"
         grep -E 'error:|warning:' "$work/tidy" | head -12
     fi
 }
-# shellcheck disable=SC2086
-tidy kernel/vgatext.cpp kernel/vgatext.cpp $KERNEL_CXXFLAGS -Ikernel
-# shellcheck disable=SC2086
-tidy demo/demo.cpp demo/demo.cpp $KERNEL_CXXFLAGS -Ikernel
-# shellcheck disable=SC2086
-tidy vostel/vostel-version.cpp vostel/vostel-version.cpp $HOST_CXXFLAGS
+for f in kernel/*.cpp demo/*.cpp; do
+    # shellcheck disable=SC2086
+    tidy "$f" $KERNEL_CXXFLAGS -Ikernel
+done
+for f in vostel/*.cpp; do
+    # shellcheck disable=SC2086
+    tidy "$f" $HOST_CXXFLAGS
+done
 
 if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
     --std=c++20 -q -Ikernel kernel vostel demo >"$work/cppcheck" 2>&1; then

@@ -1,0 +1,114 @@
+#!/bin/bash
+# Boots the demo headless and types on it through QEMU's monitor
+# (sendkey), then reads the screen and the console's cursor back from the
+# guest's memory. Each row of the table starts from a clear white-on-black
+# screen (F4, F3) with the cursor at the top left.
+#   tests/keyboard/check-keys.sh ISO KERNEL_ELF LOG_DIR
+set -u
+iso=$1 elf=$2 logs=$3
+mkdir -p "$logs"
+work=$(mktemp -d)
+guest=$logs/keys-guest.txt
+rm -f "$guest"
+mkfifo "$work/monitor"
+
+qemu-system-x86_64 -machine pc -m 128 -cdrom "$iso" -boot d -no-reboot \
+    -display none -serial none -monitor stdio -debugcon file:"$guest" \
+    <"$work/monitor" >"$logs/keys-monitor.txt" 2>&1 &
+qemu=$!
+exec 3>"$work/monitor"
+trap 'kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
+
+# wait_for COUNT PATTERN FILE: until FILE has COUNT lines like PATTERN,
+# for 30 s at the most.
+wait_for() {
+    for _ in $(seq 1500); do
+        found=$(grep -csE "$2" "$3")
+        [ "${found:-0}" -ge "$1" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+if ! wait_for 1 '^vostel-demo: ready$' "$guest"; then
+    echo "FAIL the demo did not come up; log: $guest"
+    exit 1
+fi
+
+address() { nm "$elf" | awk -v s="$1" '$3 == s { print "0x" $1 }'; }
+row_at=$(address row) col_at=$(address col)
+# number FILE OFFSET SIZE: a little-endian number from a memory dump.
+number() { echo $((16#$(od -An -tx"$3" -j "$2" -N "$3" "$1" | tr -d ' '))); }
+
+# press KEY: types one key or chord. QEMU drops input events beyond a
+# short queue, so after every few keys it waits until the demo has handled
+# them: the demo logs each key press, and each name in a chord is one.
+pressed=0 queued=0
+press() {
+    echo "sendkey $1 10" >&3
+    pressed=$((pressed + $(tr -cd - <<<"$1" | wc -c) + 1))
+    queued=$((queued + 1))
+    if [ "$queued" -ge 8 ]; then
+        queued=0
+        wait_for "$pressed" '^vostel-demo: key$' "$guest"
+    fi
+}
+
+n=0
+# Rows: name | keys (NAME*N repeats a key) | what must hold afterwards:
+# R,C=GG/AA (cell glyph and attribute in hex), blank=AA (every cell a
+# space in AA), cursor=R,C.
+while IFS='|' read -r name keys want; do
+    [ -n "$name" ] || continue
+    n=$((n + 1))
+    for k in f4 f3 $keys; do
+        count=1
+        [[ $k == *'*'* ]] && count=${k#*\*} k=${k%%\**}
+        for ((i = 0; i < count; ++i)); do press "$k"; done
+    done
+    if ! wait_for "$pressed" '^vostel-demo: key$' "$guest"; then
+        echo "FAIL $name: the demo handled $(grep -c '^vostel-demo: key$' "$guest") of $pressed key presses"
+        pressed=$(grep -c '^vostel-demo: key$' "$guest")
+        continue
+    fi
+    # The monitor runs commands in order: once the last file is whole,
+    # every one before it is.
+    echo "memsave 0xb8000 4000 \"$work/screen-$n\"" >&3
+    echo "memsave $row_at 8 \"$work/row-$n\"" >&3
+    echo "memsave $col_at 8 \"$work/col-$n\"" >&3
+    for _ in $(seq 500); do [ "$(stat -c %s "$work/col-$n" 2>/dev/null)" = 8 ] && break; sleep 0.02; done
+    screen=$work/screen-$n
+    wrong=
+    for w in $want; do
+        case $w in
+        cursor=*)
+            r=${w#cursor=} r=${r%,*} c=${w#*,}
+            got="$(number "$work/row-$n" 0 8),$(number "$work/col-$n" 0 8)"
+            [ "$got" = "$r,$c" ] || wrong="$wrong cursor is $got (want $r,$c);"
+            ;;
+        blank=*)
+            other=$(od -An -v -tx2 -w2 "$screen" | tr -d ' ' | grep -cvx "${w#blank=}20")
+            [ "$other" = 0 ] || wrong="$wrong $other cells are not blank in ${w#blank=};"
+            ;;
+        *)
+            r=${w%%,*} c=${w#*,} c=${c%%=*} cell=${w#*=}
+            got=$(od -An -tx1 -j $((2 * (80 * r + c))) -N 2 "$screen" | awk '{ print $1 "/" $2 }')
+            [ "$got" = "$cell" ] || wrong="$wrong cell $r,$c is $got (want $cell);"
+            ;;
+        esac
+    done
+    if [ -z "$wrong" ]; then echo "ok $name"; else echo "FAIL $name:$wrong"; fi
+done <<'EOF_TABLE'
+typed_word_at_the_cursor|shift-h e l l o|0,0=48/0f 0,1=65/0f 0,4=6f/0f 0,5=20/0f cursor=0,5
+shift_and_caps_lock|caps_lock a shift-b caps_lock c shift-1 minus shift-equal|0,0=41/0f 0,1=62/0f 0,2=63/0f 0,3=21/0f 0,4=2d/0f 0,5=2b/0f cursor=0,6
+tab_and_escape_are_glyphs|tab esc|0,0=09/0f 0,1=1b/0f cursor=0,2
+keypad_enter_is_a_newline|a kp_enter b|0,0=61/0f 1,0=62/0f cursor=1,1
+letter_81_wraps|a*81|0,79=61/0f 1,0=61/0f 1,1=20/0f cursor=1,1
+enter_after_a_full_row_breaks_once|a*80 ret b|0,79=61/0f 1,0=62/0f 2,0=20/0f cursor=1,1
+enter_on_the_bottom_row_scrolls|ret*24 x ret|23,0=78/0f 24,0=20/0f cursor=24,0
+backspace_blanks_the_cell_before|a b backspace|0,0=61/0f 0,1=20/0f cursor=0,1
+backspace_at_column_0_does_nothing|a ret backspace|0,0=61/0f cursor=1,0
+backspace_after_a_wrap_stays_on_the_row|a*81 backspace backspace|0,79=61/0f 1,0=20/0f cursor=1,0
+backspace_on_a_full_row|a*80 backspace|0,78=61/0f 0,79=20/0f cursor=0,79
+f1_and_f2_colour_what_comes_next|f1 a f2 b f1 c|0,0=61/00 0,1=62/10 0,2=63/11 cursor=0,3
+f3_clears_in_the_current_colour|f2 a f3|blank=1f cursor=0,0
+EOF_TABLE
