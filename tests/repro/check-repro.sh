@@ -1,8 +1,7 @@
 #!/bin/bash
 # Builds the console object, the tool and the demo image again from a copy
 # of the source in another folder, later, and compares them with the main
-# build byte for byte. A mismatch in an ELF file names the sections that
-# differ.
+# build byte for byte (same-bytes.sh).
 #   tests/repro/check-repro.sh BUILD_DIR CXX     (from make, which sets
 #                                                SOURCE_DATE_EPOCH)
 set -u
@@ -23,24 +22,6 @@ if ! make -s -C "$copy" CXX="$cxx" BUILD=build $targets >"$work/make.log" 2>&1; 
     exit 1
 fi
 
-# sections FILE: each section's name and the digest of its bytes.
-sections() {
-    readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p' | while read -r s; do
-        [ -n "$s" ] || continue
-        objcopy -O binary --only-section="$s" "$1" "$work/s" 2>/dev/null ||
-            objcopy --dump-section "$s=$work/s" "$1" /dev/null 2>/dev/null || : >"$work/s"
-        echo "$s $(sha256sum <"$work/s" | cut -c1-16)"
-    done
-}
-
 for f in $files; do
-    if cmp -s "$build/$f" "$copy/build/$f"; then
-        echo "ok $f is the same, byte for byte, built in another folder"
-    elif readelf -h "$build/$f" >/dev/null 2>&1; then
-        differ=$(diff <(sections "$build/$f") <(sections "$copy/build/$f") |
-            sed -n 's/^< \([^ ]*\) .*/\1/p' | tr '\n' ' ')
-        echo "FAIL $f differs when built in another folder; sections: ${differ:-(headers only)}"
-    else
-        echo "FAIL $f differs when built in another folder: $(cmp "$build/$f" "$copy/build/$f")"
-    fi
+    "$(dirname "$0")/same-bytes.sh" "$f" "$build/$f" "$copy/build/$f"
 done

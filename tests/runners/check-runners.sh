@@ -1,7 +1,8 @@
 #!/bin/bash
 # The failure paths of the scripts that judge other suites, each tried on a
 # small fixture: the suite runner and the closing summary, the comparison
-# of an emulator's screens with the host's, and the tool table.
+# of an emulator's screens with the host's, the byte comparison of two
+# builds, and the tool table.
 #   tests/runners/check-runners.sh
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -66,6 +67,21 @@ expect 'a guest cut short fails: no end line' 0 '^FAIL guest sent no end line' "
 expect 'a guest cut short fails: missing screens' 0 '^FAIL screen one differs' "$compare" "$work/cut" "$work/host"
 expect 'the guest'"'"'s own failure is passed on' 0 '^FAIL guest found faults: FAIL model two' \
     "$compare" "$work/guest-fail" "$work/host"
+
+# -- tests/repro/same-bytes.sh --------------------------------------------------
+same=$top/tests/repro/same-bytes.sh
+# Built from two folders, an object differs only in the folder its debug
+# information names.
+mkdir -p "$work/one" "$work/another-folder"
+echo 'int answer = 42;' >"$work/a.c"
+for d in one another-folder; do (cd "$work/$d" && cc -g -c ../a.c -o a.o); done
+expect 'the same object passes' 0 '^ok a.o is the same' "$same" a.o "$work/one/a.o" "$work/one/a.o"
+expect 'a different object fails and names its sections' 0 \
+    '^FAIL a.o differs .*; sections: (\.debug_[a-z_]+ )+$' \
+    "$same" a.o "$work/one/a.o" "$work/another-folder/a.o"
+echo 'int answer = 43;' >"$work/b.c"
+expect 'a different file that is not ELF fails' 0 '^FAIL c differs .*differ' \
+    "$same" c "$work/a.c" "$work/b.c"
 
 # -- tests/tool/check-tool.sh ----------------------------------------------------
 # A stand-in that prints the identifier without its last letter.
