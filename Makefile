@@ -102,6 +102,7 @@ install: $(BUILD)/vostel-version
 # Kernels: the demo and the emulator test kernel share the boot code.
 
 KERNEL_TOOLS := ld grub-mkrescue xorriso mformat /usr/lib/grub/i386-pc
+BOCHS_TOOLS  := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgabios.bin
 
 $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
@@ -176,7 +177,6 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
-BOCHS_TOOLS := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgabios.bin
 RUSTC   ?= rustc
 
 # The console from languages other than C and C++: a Rust program (no_std
@@ -193,8 +193,9 @@ RESULTS = $(BUILD)/results
 GATES   = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
 
-# One compiler's build: the object, the console on the host and in QEMU,
-# and the tool.
+# One compiler's build: the object; the console on the host, from Rust and
+# assembly, in QEMU and in Bochs; the demo under gdb and at the keyboard;
+# the tool; and a second build that must give the same bytes.
 check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb

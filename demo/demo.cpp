@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t SCROLL_LINES = 40;
+constexpr size_t COLUMNS = 80; // of the text screen
 
 void print_number(size_t n)
 {
@@ -51,7 +52,7 @@ void hide_hardware_cursor()
 // in its last cell.
 void show_hardware_cursor()
 {
-    const size_t at = row * 80 + (col < 80 ? col : 79);
+    const size_t at = row * COLUMNS + (col < COLUMNS ? col : COLUMNS - 1);
     crtc_write(0x0A, 0x0E); // scan lines 14 to 15
     crtc_write(0x0B, 0x0F);
     crtc_write(0x0E, static_cast<uint8_t>(at >> 8));
@@ -68,7 +69,7 @@ void banner()
         ++length;
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
     print_str(title);
-    for (; length < 80; ++length)
+    for (; length < COLUMNS; ++length)
         print_char(' ');
     print_char('\n');
 }
