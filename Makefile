@@ -8,6 +8,11 @@ PREFIX       ?= /usr/local
 DESTDIR      ?=
 FUZZ_SECONDS ?= 60
 CLANGXX      ?= clang++
+# The console source the object is built from, and the name its suites
+# carry (the compiler's by default): `make test` also builds the
+# alternative console of tests/alternative/ this way.
+CONSOLE      ?= kernel/vgatext.cpp
+LABEL        ?=
 
 IS_CLANG := $(findstring clang,$(shell $(CXX) --version 2>/dev/null))
 CC := $(if $(IS_CLANG),clang,gcc)
@@ -54,7 +59,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-gates check-lint check-sanitized format bench run debug iso screenshot fuzz clean
+.PHONY: all help install test check check-contract check-gates check-lint check-sanitized format bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -81,13 +86,13 @@ help:
 # after `make` does rebuild.
 $(BUILD)/compiler: FORCE
 	@mkdir -p $(@D)
-	@echo '$(CXX) $(KERNEL_CXXFLAGS)' | cmp -s - $@ || echo '$(CXX) $(KERNEL_CXXFLAGS)' >$@
+	@echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE)' | cmp -s - $@ || echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE)' >$@
 FORCE:
 
-$(BUILD)/vgatext.o: kernel/vgatext.cpp kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
@@ -192,33 +197,48 @@ $(BUILD)/interop-asm: tests/interop/interop.S $(BUILD)/vgatext.o
 RESULTS = $(BUILD)/results
 GATES   = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
+TAG     = $(or $(LABEL),$(CC))
 
-# One compiler's build: the object; the console on the host, from Rust and
-# assembly, in QEMU and in Bochs; the demo under gdb and at the keyboard;
-# the tool; and a second build that must give the same bytes.
-check: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/vostel-version $(BUILD)/test-kernel.iso \
+# The console's contract, checked on one build of it: the object as a
+# kernel links it; the console on the host, from Rust and assembly, in
+# QEMU and in Bochs; the demo under gdb and at the keyboard. These and the
+# sanitized suites (check-sanitized) must pass on any correct console:
+# `make test` runs them on the alternative console of tests/alternative/
+# as well, as the *-alternative suites. Suites that deliberately check our
+# own object, and not the contract, stay out of both lists:
+#   tool-*, repro-*  the tool, and the same bytes from a second build:
+#                    properties of our build, not of a console;
+#   lint             format, clang-tidy and cppcheck: our source's habits;
+#   make bench       its targets are our object's access and instruction
+#                    counts, which a plain console is free to miss.
+# The gates (check-gates) test our own scripts on fixtures.
+check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
-	@$(SUITE) object-$(CC) tests/object/check-object.sh $(BUILD)/vgatext.o
-	@$(SUITE) console-$(CC) $(BUILD)/console-test
-	@$(SUITE) rust-$(CC) $(BUILD)/interop-rust
-	@$(SUITE) asm-$(CC) $(BUILD)/interop-asm
-	@$(SUITE) qemu-$(CC) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
-	@$(SUITE) bochs-$(CC) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
-	@$(SUITE) debug-$(CC) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
-	@$(SUITE) keys-$(CC) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
-	@$(SUITE) tool-$(CC) tests/tool/check-tool.sh $(BUILD)
-	@$(SUITE) repro-$(CC) tests/repro/check-repro.sh $(BUILD) $(CXX)
+	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
+	@$(SUITE) console-$(TAG) $(BUILD)/console-test
+	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
+	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
+	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
+	@$(SUITE) keys-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
+
+# One compiler's build: the contract, then the tool and a second build
+# that must give the same bytes.
+check: check-contract $(BUILD)/vostel-version
+	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
+	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.
 SAN := build/sanitize
 
-$(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c kernel/vgatext.cpp
+$(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c $(CONSOLE)
 	@./scripts/need $(CLANGXX) /usr/include/gtest/gtest.h
 	@mkdir -p $(@D)
 	clang $(HOST_CFLAGS) $(SANITIZE) -Ikernel -c tests/console/c_api.c -o $(SAN)/c_api.o
 	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
-	    kernel/vgatext.cpp $(SAN)/c_api.o $(GTEST) -o $@
+	    $(CONSOLE) $(SAN)/c_api.o $(GTEST) -o $@
 
 # The fuzzer's coverage comes from the console alone, and without
 # comparison tracing: tracing the harness's and the model's screen-sized
@@ -228,7 +248,7 @@ $(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api
 FUZZ_COVERAGE := -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
 FUZZ_JOBS     ?= $(shell nproc)
 
-$(SAN)/vgatext-fuzz.o: kernel/vgatext.cpp kernel/vgatext.h
+$(SAN)/vgatext-fuzz.o: $(CONSOLE) kernel/vgatext.h
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
@@ -249,21 +269,25 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer $< -o $@
 
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/planted-fault
-	@./scripts/run-suite $(SAN)/results console-sanitized $(SAN)/console-test
-	@./scripts/run-suite $(SAN)/results fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
-	@./scripts/run-suite $(SAN)/results fuzz-replay tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
-	@./scripts/run-suite $(SAN)/results fuzz-20s tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
+# The host tests under the sanitizers, the corpus replayed and 20 s of
+# fuzzing: contract suites, run on the alternative console too.
+SANITIZED = ./scripts/run-suite $(SAN)/results
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
+	@$(SANITIZED) console-sanitized$(if $(LABEL),-$(LABEL)) $(SAN)/console-test
+	@$(SANITIZED) fuzz-replay$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
+	@$(SANITIZED) fuzz-20s$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 fuzz: $(SAN)/fuzz-console
 	tests/fuzz/run-fuzz.sh $< tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-# The gates' own proof: fixtures that each must pass or fail a check.
-check-gates:
+# The gates' own proof: fixtures that each must pass or fail a check, and
+# the fuzz runner on a target with a planted fault.
+check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
 	@./scripts/need $(CLANGXX)
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
 	    tests/object/fixtures.sh g++ $(CLANGXX)
 	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
+	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
 
 # Format and static analysis, with Clang's forms of the flags.
 check-lint:
@@ -275,13 +299,17 @@ format:
 	@./scripts/need clang-format
 	clang-format -i $$(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c')
 
+ALTERNATIVE := CXX=g++ BUILD=build/alternative SAN=build/alternative/sanitize \
+               CONSOLE=tests/alternative/vgatext.cpp LABEL=alternative
 test:
-	@rm -rf build/results build/clang/results $(SAN)/results $(GATES)
+	@rm -rf build/results build/clang/results build/alternative/results build/alternative/sanitize/results \
+	    $(SAN)/results $(GATES)
 	@$(MAKE) --no-print-directory check-gates CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check-sanitized
+	@$(MAKE) --no-print-directory check-contract check-sanitized $(ALTERNATIVE)
 	@./scripts/summary build
 
 # ---------------------------------------------------------------------------

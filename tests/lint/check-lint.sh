@@ -1,8 +1,9 @@
 #!/bin/bash
 # The habits that keep the tree as it is: every C, C++ and header file as
 # clang-format writes it, and clang-tidy and cppcheck clean over the code
-# that ships (kernel/, vostel/, demo/). Flags as the build uses them come
-# in KERNEL_CXXFLAGS and HOST_CXXFLAGS (Clang's forms).
+# that ships (kernel/, vostel/, demo/) and over the alternative console
+# the suites also run on (tests/alternative/). Flags as the build uses
+# them come in KERNEL_CXXFLAGS and HOST_CXXFLAGS (Clang's forms).
 #   tests/lint/check-lint.sh
 set -u
 cd "$(dirname "$0")/../.."
@@ -29,7 +30,7 @@ tidy() {
         grep -E 'error:|warning:' "$work/tidy" | head -12
     fi
 }
-for f in kernel/*.cpp demo/*.cpp; do
+for f in kernel/*.cpp demo/*.cpp tests/alternative/*.cpp; do
     # shellcheck disable=SC2086
     tidy "$f" $KERNEL_CXXFLAGS -Ikernel
 done
@@ -39,9 +40,9 @@ for f in vostel/*.cpp; do
 done
 
 if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --std=c++20 -q -Ikernel kernel vostel demo >"$work/cppcheck" 2>&1; then
-    echo "ok cppcheck: kernel vostel demo"
+    --std=c++20 -q -Ikernel kernel vostel demo tests/alternative >"$work/cppcheck" 2>&1; then
+    echo "ok cppcheck: kernel vostel demo tests/alternative"
 else
-    echo "FAIL cppcheck: kernel vostel demo:"
+    echo "FAIL cppcheck: kernel vostel demo tests/alternative:"
     head -12 "$work/cppcheck"
 fi
