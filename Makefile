@@ -182,6 +182,11 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
+# A call nested in another at any instruction, as from an interrupt
+# handler; the outer call is single-stepped.
+$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h kernel/vgatext.h $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+
 RUSTC   ?= rustc
 
 # The console from languages other than C and C++: a Rust program (no_std
@@ -210,7 +215,10 @@ TAG     = $(or $(LABEL),$(CC))
 #                    properties of our build, not of a console;
 #   lint             format, clang-tidy and cppcheck: our source's habits;
 #   make bench       its targets are our object's access and instruction
-#                    counts, which a plain console is free to miss.
+#                    counts, which a plain console is free to miss;
+#   nested-*         a guarantee beyond the contract: a call nested in
+#                    another, from an interrupt or fault handler, stays
+#                    inside the screen. The contract lets calls not overlap.
 # The gates (check-gates) test our own scripts on fixtures.
 check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm
@@ -224,9 +232,10 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) keys-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 
-# One compiler's build: the contract, then the tool and a second build
-# that must give the same bytes.
-check: check-contract $(BUILD)/vostel-version
+# One compiler's build: the contract, then nested calls at every
+# instruction, the tool, and a second build that must give the same bytes.
+check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
+	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
@@ -280,14 +289,17 @@ check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
 fuzz: $(SAN)/fuzz-console
 	tests/fuzz/run-fuzz.sh $< tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-# The gates' own proof: fixtures that each must pass or fail a check, and
-# the fuzz runner on a target with a planted fault.
+# The gates' own proof: fixtures that each must pass or fail a check, the
+# fuzz runner on a target with a planted fault, and the nested-call test on
+# a console that reads the cursor again mid-call.
 check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
 	@./scripts/need $(CLANGXX)
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
 	    tests/object/fixtures.sh g++ $(CLANGXX)
 	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
+	    ./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh g++
 
 # Format and static analysis, with Clang's forms of the flags.
 check-lint:

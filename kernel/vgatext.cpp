@@ -28,9 +28,13 @@ static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte")
 static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
               "a row must be a whole number of words");
 
-// The console's state, copied into locals for the length of one call: the
-// compiler may then keep it in registers across frame-buffer stores, which
-// it must otherwise assume could overwrite the byte-sized colour.
+// The console's state, read once at the start of a call into locals, and
+// the cursor written back once at its end. An interrupt or fault handler
+// may print in the middle of any call; the interrupted call then goes on
+// with its own copy, which it keeps within bounds, so no write leaves the
+// screen and row and col stay valid whatever the handler did. (A console
+// that checked col against 80 and read it again after the handler had
+// moved it would write past the screen.)
 struct State {
     Char *cells;
     size_t row;
@@ -112,8 +116,8 @@ void put(State &s, char character)
 
 } // namespace
 
-// The exported operations call the private helpers above rather than each
-// other, so the object needs no PLT relocation for calls inside itself.
+// The exported operations work through the private helpers above, on the
+// one copy of the state each call takes, and not through each other.
 extern "C" {
 
 // The frame buffer's address is a hardware fact, so an integer.

@@ -2,8 +2,11 @@
 // Text console for the 80x25 VGA colour text screen.
 //
 // All state is statically initialised: call any operation at any time, no
-// set-up first. Calls must not overlap; a kernel that prints from interrupt
-// handlers as well serialises its calls itself.
+// set-up first. A call made while another is in progress, from an
+// interrupt, fault or panic handler, never writes outside the 80x25 screen
+// and leaves row and col within their bounds; its text may be overwritten
+// when the interrupted call goes on from the cursor it had, but a handler
+// that never returns keeps its text on the screen.
 #pragma once
 
 #include <stddef.h>

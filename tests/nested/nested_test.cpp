@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+// A call made while another is in progress, as from an interrupt or fault
+// handler, must never write outside the screen, and must leave the cursor
+// within its bounds. Each row of the table runs an outer call under the
+// trap flag, so that SIGTRAP arrives after every instruction. At each one
+// the handler forks: the child makes the nested call from the handler,
+// clears the trap flag in the context it returns to, lets the outer call
+// finish, checks the screen's surroundings and the cursor and exits with
+// its verdict; the parent waits for it and steps on. Rows run in parallel,
+// one process each; FILTER keeps the rows whose names contain it.
+//   nested-test [JOBS [FILTER]]
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "screen.h"
+#include "vgatext.h"
+
+// Calls fn with the trap flag set, and clears it on the way back. The traps
+// that arrive from traced_return on are the stub's own, not the call's.
+extern "C" void traced_call(void (*fn)());
+extern "C" const char traced_return[], traced_end[];
+asm(R"(
+    .text
+    .globl traced_call, traced_return, traced_end
+traced_call:
+    push %rbx
+    pushfq
+    orq $0x100, (%rsp)
+    popfq
+    call *%rdi
+traced_return:
+    pushfq
+    andq $~0x100, (%rsp)
+    popfq
+    pop %rbx
+    ret
+traced_end:
+)");
+
+namespace {
+
+constexpr unsigned long TRAP_FLAG = 0x100;
+
+struct Outer {
+    const char *name;
+    size_t row, col; // the cursor before the call
+    void (*call)();
+};
+
+const char LONG_LINE[] = "An outer line of ninety characters that wraps on the bottom row, "
+                         "scrolls, and goes on.";
+static_assert(sizeof LONG_LINE - 1 == 86);
+
+// clang-format off
+const Outer OUTERS[] = {
+    {"print_str wrapping and scrolling from the bottom row", 24, 40, [] { print_str(LONG_LINE); }},
+    {"print_newline on the bottom row", 24, 7, [] { print_newline(); }},
+    {"print_char on a full bottom row", 24, 80, [] { print_char('x'); }},
+    {"print_clear", 12, 34, [] { print_clear(); }},
+    {"clear_row(24)", 24, 3, [] { clear_row(24); }},
+};
+
+struct Nested {
+    const char *name;
+    void (*call)();
+};
+
+const Nested NESTEDS[] = {
+    {"a line ending in a newline", [] { print_str("nested: tick\n"); }},
+    {"30 newlines", [] { for (int i = 0; i < 30; ++i) print_newline(); }},
+    {"print_clear", [] { print_clear(); }},
+    {"81 characters", [] { for (int i = 0; i < 81; ++i) print_char('#'); }},
+    {"print_set_color and a character", [] { print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); print_char('!'); }},
+};
+// clang-format on
+
+constexpr const char *SCREENS[] = {"aligned screen", "odd screen"};
+
+// What a child saw once the outer call had finished.
+struct Verdict {
+    bool outside_written;
+    size_t row, col;
+};
+
+// The row a process is stepping through, and what it has found.
+struct Stepping {
+    const Nested *nested;
+    Verdict *shared; // a page shared with the children
+    bool in_child;
+    size_t steps;
+    size_t failures;
+    size_t first_failure; // the step, or SIZE_MAX
+    char why[200];
+};
+Stepping stepping;
+
+void on_trap(int, siginfo_t *, void *context)
+{
+    auto *uc = static_cast<ucontext_t *>(context);
+    const auto *rip = reinterpret_cast<const char *>(uc->uc_mcontext.gregs[REG_RIP]);
+    if (stepping.in_child || (rip >= traced_return && rip < traced_end))
+        return;
+    const size_t step = stepping.steps++;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::snprintf(stepping.why, sizeof stepping.why, "fork failed");
+        stepping.first_failure = std::min(stepping.first_failure, step);
+        ++stepping.failures;
+        return;
+    }
+    if (pid == 0) {
+        stepping.in_child = true;
+        alarm(10); // a console that never returns fails too
+        stepping.nested->call();
+        uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
+        return;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return;
+    if (stepping.failures++ != 0)
+        return;
+    stepping.first_failure = step;
+    const Verdict &v = *stepping.shared;
+    if (WIFSIGNALED(status))
+        std::snprintf(stepping.why, sizeof stepping.why, "the child died of %s%s",
+                      strsignal(WTERMSIG(status)),
+                      WTERMSIG(status) == SIGSEGV ? ": an access hit a guard page" : "");
+    else if (v.outside_written)
+        std::snprintf(stepping.why, sizeof stepping.why,
+                      "a byte beside the screen changed (cursor %zu,%zu)", v.row, v.col);
+    else
+        std::snprintf(stepping.why, sizeof stepping.why, "the cursor is at row %zu, col %zu", v.row,
+                      v.col);
+}
+
+// Steps one row; returns true when every interruption point held.
+bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &line)
+{
+    GuardedScreen screen(odd);
+    screen.fill_pattern(7);
+    reset_console(screen);
+    row = outer.row;
+    col = outer.col;
+
+    void *page =
+        mmap(nullptr, sizeof(Verdict), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        std::abort();
+    stepping = Stepping{&nested, static_cast<Verdict *>(page), false, 0, 0, SIZE_MAX, ""};
+
+    struct sigaction action = {};
+    action.sa_sigaction = on_trap;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGTRAP, &action, nullptr);
+    traced_call(outer.call);
+
+    const bool outside = !screen.intact();
+    if (stepping.in_child) {
+        *stepping.shared = Verdict{outside, row, col};
+        _exit(outside || row > 24 || col > 80 ? 1 : 0);
+    }
+
+    char text[400];
+    if (stepping.steps == 0) {
+        std::snprintf(text, sizeof text, "no instruction of the outer call was stepped");
+        stepping.first_failure = 0;
+    } else if (stepping.first_failure != SIZE_MAX) {
+        std::snprintf(text, sizeof text,
+                      "fails at %zu of %zu interruption points; the first, after %zu "
+                      "instructions: %s",
+                      stepping.failures, stepping.steps, stepping.first_failure, stepping.why);
+    } else if (outside || row > 24 || col > 80) {
+        std::snprintf(text, sizeof text, "the outer call alone left cursor %zu,%zu%s", row, col,
+                      outside ? " and wrote beside the screen" : "");
+        stepping.first_failure = stepping.steps;
+    } else {
+        std::snprintf(text, sizeof text, "%zu interruption points", stepping.steps);
+    }
+    line = text;
+    return stepping.first_failure == SIZE_MAX;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    constexpr size_t ROWS = std::size(OUTERS) * std::size(NESTEDS) * std::size(SCREENS);
+    const long jobs = argc > 1 ? std::atol(argv[1]) : sysconf(_SC_NPROCESSORS_ONLN);
+    const char *filter = argc > 2 ? argv[2] : "";
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    pid_t workers[ROWS] = {};
+    std::string names[ROWS];
+    long running = 0;
+    int failed = 0;
+    // Reaps one worker; one that died without its line fails its row.
+    auto reap = [&] {
+        int status;
+        const pid_t pid = wait(&status);
+        --running;
+        for (size_t i = 0; i < ROWS; ++i)
+            if (workers[i] == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+                ++failed;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
+                    std::printf("FAIL %s: the row's process died (status %d)\n", names[i].c_str(),
+                                status);
+            }
+    };
+    size_t n = 0;
+    for (const Outer &outer : OUTERS)
+        for (const Nested &nested : NESTEDS)
+            for (const char *screen : SCREENS) {
+                names[n] =
+                    std::string(outer.name) + ", interrupted by " + nested.name + ", " + screen;
+                if (names[n].find(filter) == std::string::npos)
+                    continue;
+                if (running == jobs)
+                    reap();
+                workers[n] = fork();
+                if (workers[n] == 0) {
+                    std::string line;
+                    const bool ok = run_row(outer, nested, screen == SCREENS[1], line);
+                    std::printf("%s %s: %s\n", ok ? "ok" : "FAIL", names[n].c_str(), line.c_str());
+                    std::fflush(stdout);
+                    _exit(ok ? 0 : 1);
+                }
+                ++running;
+                ++n;
+            }
+    while (running > 0)
+        reap();
+    if (n == 0)
+        std::printf("FAIL no row's name contains '%s'\n", filter);
+    return failed == 0 && n > 0 ? 0 : 1;
+}
