@@ -59,14 +59,14 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-contract check-gates check-lint check-sanitized format bench run debug iso screenshot fuzz clean
+.PHONY: all help install test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
-all: $(BUILD)/vgatext.o $(BUILD)/vostel-version
+all: $(BUILD)/vgatext.o $(BUILD)/print_format.o $(BUILD)/vostel-version
 
 help:
-	@echo 'make               build $(BUILD)/vgatext.o and $(BUILD)/vostel-version'
+	@echo 'make               build $(BUILD)/vgatext.o, $(BUILD)/print_format.o and $(BUILD)/vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation'
@@ -74,7 +74,7 @@ help:
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
-	@echo 'make fuzz          fuzz the console for FUZZ_SECONDS (60) in FUZZ_JOBS processes (one a core)'
+	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
 	@echo 'make install       vostel-version and its man page into DESTDIR/PREFIX'
 	@echo 'make clean         remove build/'
@@ -93,6 +93,13 @@ $(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+# The formatter, a companion object with the console's flags. The compiler
+# also writes the stack each of its functions uses, for the stack check.
+$(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vgatext.h $(BUILD)/compiler
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
 
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
@@ -113,7 +120,7 @@ $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
@@ -121,7 +128,7 @@ $(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o
+$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o
 
 $(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h $(BUILD)/compiler
 	@mkdir -p $(@D)
@@ -182,6 +189,12 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
+$(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/console/screen.h \
+                      $(BUILD)/print_format.o $(BUILD)/vgatext.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< \
+	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
+
 # A call nested in another at any instruction, as from an interrupt
 # handler; the outer call is single-stepped.
 $(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h kernel/vgatext.h $(BUILD)/vgatext.o
@@ -206,7 +219,8 @@ TAG     = $(or $(LABEL),$(CC))
 
 # The console's contract, checked on one build of it: the object as a
 # kernel links it; the console on the host, from Rust and assembly, in
-# QEMU and in Bochs; the demo under gdb and at the keyboard. These and the
+# QEMU and in Bochs; the demo under gdb and at the keyboard; the formatter
+# object beside it, and print_format on it. These and the
 # sanitized suites (check-sanitized) must pass on any correct console:
 # `make test` runs them on the alternative console of tests/alternative/
 # as well, as the *-alternative suites. Suites that deliberately check our
@@ -218,13 +232,18 @@ TAG     = $(or $(LABEL),$(CC))
 #                    counts, which a plain console is free to miss;
 #   nested-*         a guarantee beyond the contract: a call nested in
 #                    another, from an interrupt or fault handler, stays
-#                    inside the screen. The contract lets calls not overlap.
+#                    inside the screen. The contract lets calls not overlap;
+#   stack-*          the formatter's stack, the same whichever console;
+#   fuzz-format-*    the formatter against the C library, on a string.
 # The gates (check-gates) test our own scripts on fixtures.
 check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso \
-       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm
+       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
+       $(BUILD)/print_format.o $(BUILD)/format-test
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
+	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
+	@$(SUITE) format-$(TAG) $(BUILD)/format-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
@@ -236,6 +255,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 # instruction, the tool, and a second build that must give the same bytes.
 check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
+	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su 256
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
@@ -267,7 +287,16 @@ $(SAN)/%.o: tests/fuzz/%.cpp $(CONSOLE_TEST_HDR)
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
+$(SAN)/print_format-fuzz.o: kernel/print_format.cpp kernel/print_format.h
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+
+$(SAN)/fuzz_format.o: tests/format/oracle.h kernel/print_format.h
+
 $(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
+$(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
+$(SAN)/fuzz-console $(SAN)/fuzz-format:
 	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
 
@@ -286,8 +315,14 @@ check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
 	@$(SANITIZED) fuzz-replay$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-20s$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
-fuzz: $(SAN)/fuzz-console
-	tests/fuzz/run-fuzz.sh $< tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
+# The formatter's target needs no console of its own: it is run once.
+check-format-fuzz: $(SAN)/fuzz-format
+	@$(SANITIZED) fuzz-format-replay tests/fuzz/run-fuzz.sh $< tests/fuzz/format-corpus replay
+	@$(SANITIZED) fuzz-format-20s tests/fuzz/run-fuzz.sh $< tests/fuzz/format-corpus 20 $(FUZZ_JOBS)
+
+fuzz: $(SAN)/fuzz-console $(SAN)/fuzz-format
+	tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	tests/fuzz/run-fuzz.sh $(SAN)/fuzz-format tests/fuzz/format-corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The gates' own proof: fixtures that each must pass or fail a check, the
 # fuzz runner on a target with a planted fault, and the nested-call test on
@@ -320,7 +355,7 @@ test:
 	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
-	@$(MAKE) --no-print-directory check-sanitized
+	@$(MAKE) --no-print-directory check-sanitized check-format-fuzz
 	@$(MAKE) --no-print-directory check-contract check-sanitized $(ALTERNATIVE)
 	@./scripts/summary build
 

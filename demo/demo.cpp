@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../kernel/print_format.h"
 #include "../kernel/vgatext.h"
 #include "io.h"
 #include "keyboard.h"
@@ -13,23 +14,6 @@ namespace {
 
 constexpr size_t SCROLL_LINES = 40;
 constexpr size_t COLUMNS = 80; // of the text screen
-
-void print_number(size_t n)
-{
-    char digits[24];
-    size_t i = sizeof digits;
-    digits[--i] = '\0';
-    do {
-        digits[--i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    print_str(digits + i);
-}
-
-void print_hex_digit(uint8_t n)
-{
-    print_char("0123456789ABCDEF"[n & 0xF]);
-}
 
 // The blinking hardware cursor is the CRT controller's; the console never
 // moves it, so the demo does: hidden while it draws the page (cursor start
@@ -63,15 +47,9 @@ void banner()
 {
     // Exactly 80 columns: the wrap is deferred, so the '\n' after it breaks
     // the line once.
-    const char *title = "  vostel vgatext: 80x25 colour text console for x86-64 kernels";
-    size_t length = 0;
-    while (title[length] != '\0')
-        ++length;
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
-    print_str(title);
-    for (; length < COLUMNS; ++length)
-        print_char(' ');
-    print_char('\n');
+    print_format("%-*s\n", static_cast<int>(COLUMNS),
+                 "  vostel vgatext: 80x25 colour text console for x86-64 kernels");
 }
 
 // All 16 x 16 foreground and background pairs, one background a row.
@@ -79,17 +57,12 @@ void colour_table()
 {
     print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
     print_str("  bg\\fg");
-    for (uint8_t fg = 0; fg < 16; ++fg) {
-        print_str("  ");
-        print_hex_digit(fg);
-        print_char(' ');
-    }
+    for (unsigned fg = 0; fg < 16; ++fg)
+        print_format("  %X ", fg);
     print_char('\n');
     for (uint8_t bg = 0; bg < 16; ++bg) {
         print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
-        print_str("     ");
-        print_hex_digit(bg);
-        print_char(' ');
+        print_format("     %X ", static_cast<unsigned>(bg));
         for (uint8_t fg = 0; fg < 16; ++fg) {
             print_set_color(fg, bg);
             print_str(" Ab ");
@@ -163,11 +136,8 @@ extern "C" void kernel_main(uint32_t, uint32_t)
     // Enough lines to scroll the screen many times over.
     print_set_color(PRINT_COLOR_LIGHT_GREEN, PRINT_COLOR_BLACK);
     print_clear();
-    for (size_t line = 1; line <= SCROLL_LINES; ++line) {
-        print_str("scrolling: line ");
-        print_number(line);
-        print_char('\n');
-    }
+    for (size_t line = 1; line <= SCROLL_LINES; ++line)
+        print_format("scrolling: line %zu\n", line);
 
     print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
     print_clear();
@@ -181,9 +151,8 @@ extern "C" void kernel_main(uint32_t, uint32_t)
               "end of each row, and the last character of a row never leaves an empty "
               "line behind it.");
     print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLACK);
-    print_str("\n\n");
-    print_number(SCROLL_LINES);
-    print_str(" lines scrolled up the screen before it was cleared for this page.");
+    print_format("\n\n%zu lines scrolled up the screen before it was cleared for this page.",
+                 SCROLL_LINES);
 
     print_set_color(PRINT_COLOR_BLACK, PRINT_COLOR_LIGHT_GRAY);
     print_str("\n Type here.  F1/F2 foreground/background  F3 clear  F4 white on black ");

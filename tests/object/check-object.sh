@@ -1,10 +1,13 @@
 #!/bin/bash
 # Checks the console object as a kernel links it: its ELF kind, its
 # symbols and their sections and initial values, the sections and
-# instructions it must not have, and the relocations it asks for.
-#   tests/object/check-object.sh OBJECT
+# instructions it must not have, and the relocations it asks for. Given a
+# console object as well, it checks the formatter object instead: the
+# console's names are then the only outside symbols it may reference, and
+# it must link with that console alone.
+#   tests/object/check-object.sh OBJECT [CONSOLE_OBJECT]
 set -u
-obj=$1
+obj=$1 console=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -34,10 +37,22 @@ check 'is an ELF64 x86-64 relocatable object' '
     grep -q "Type:.*REL " <<<"$header" &&
     grep -q "Machine:.*X86-64" <<<"$header" || echo "$header"'
 
-check 'references no outside symbol' '
-    undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
+if [ -n "$console" ]; then
+    check "references no outside symbol but the console's" '
+        nm -g --defined-only "$console" | awk "{ print \$3 }" | sort >"$work/console-names"
+        outside=$(nm -u "$obj" | awk "{ print \$2 }" | sort | comm -23 - "$work/console-names")
+        [ -z "$outside" ] || { echo $outside; false; }'
+    check 'exports exactly the formatter names, in text' '
+        got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
+        want="T print_format
+T print_vformat
+T print_vformat_to"
+        [ "$got" = "$want" ] || { echo $got; false; }'
+else
+    check 'references no outside symbol' '
+        undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
 
-expected_symbols='B col
+    expected_symbols='B col
 B row
 D buffer
 D color
@@ -47,16 +62,17 @@ T print_clear
 T print_newline
 T print_set_color
 T print_str'
-check 'exports exactly the console names: operations in text, buffer and color in data, col and row zeroed' '
-    got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
-    [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
+    check 'exports exactly the console names: operations in text, buffer and color in data, col and row zeroed' '
+        got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
+        [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
 
-check 'buffer starts at the text frame buffer, 0xB8000' '
-    v=$(initial_value buffer 8); [ "$v" = 00000000000b8000 ] || { echo "buffer = 0x$v"; false; }'
-check 'color starts white on black, 0x0F' '
-    v=$(initial_value color 1); [ "$v" = 0f ] || { echo "color = 0x$v"; false; }'
-check 'initial values need no relocation' '
-    relocs=$(readelf -rW "$obj" | grep -E "^Relocation section .\.rela\.data"); [ -z "$relocs" ] || { echo "$relocs"; false; }'
+    check 'buffer starts at the text frame buffer, 0xB8000' '
+        v=$(initial_value buffer 8); [ "$v" = 00000000000b8000 ] || { echo "buffer = 0x$v"; false; }'
+    check 'color starts white on black, 0x0F' '
+        v=$(initial_value color 1); [ "$v" = 0f ] || { echo "color = 0x$v"; false; }'
+    check 'initial values need no relocation' '
+        relocs=$(readelf -rW "$obj" | grep -E "^Relocation section .\.rela\.data"); [ -z "$relocs" ] || { echo "$relocs"; false; }'
+fi
 
 check 'has no constructor or start-up section' '
     found=$(readelf -SW "$obj" | grep -oE "\.(init_array|ctors|preinit_array|init)\b" | sort -u)
@@ -84,6 +100,12 @@ check 'asks for no GOT, TLS or low 32-bit address' '
     bad=$(grep -vxE "R_X86_64_(PC32|PLT32|32S|64|PC64)" <<<"$kinds")
     [ -z "$bad" ] || { echo $bad; false; }'
 
-check 'links alone at the top 2 GiB with no undefined symbol' '
-    ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
-        -o "$work/linked" "$obj"'
+if [ -n "$console" ]; then
+    check 'links with the console alone at the top 2 GiB with no undefined symbol' '
+        ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
+            -o "$work/linked" "$obj" "$console"'
+else
+    check 'links alone at the top 2 GiB with no undefined symbol' '
+        ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
+            -o "$work/linked" "$obj"'
+fi

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds the console object, the tool and the demo image again from a copy
+# Builds the console and formatter objects, the tool and the demo image again from a copy
 # of the source in another folder, later, and compares them with the main
 # build byte for byte (same-bytes.sh).
 #   tests/repro/check-repro.sh BUILD_DIR CXX     (from make, which sets
@@ -14,7 +14,7 @@ copy=$work/another/source/folder
 mkdir -p "$copy"
 cp -r "$top/Makefile" "$top/kernel" "$top/vostel" "$top/demo" "$top/scripts" "$copy/"
 
-files="vgatext.o vostel-version vostel-demo.iso"
+files="vgatext.o print_format.o vostel-version vostel-demo.iso"
 targets=$(for f in $files; do printf 'build/%s ' "$f"; done)
 if ! make -s -C "$copy" CXX="$cxx" BUILD=build $targets >"$work/make.log" 2>&1; then
     echo "FAIL the second build stopped:"

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+// The formatter object against the host C library's snprintf, a table of
+// formats and arguments; what it does with bad input; and print_format on
+// the real console, beside print_str of the same text.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "oracle.h"
+#include "screen.h"
+#include "vgatext.h"
+
+namespace {
+
+struct Case {
+    std::string name, got, want;
+};
+
+// A row: the formatter's output and the C library's, for the same call.
+template <typename... Args> Case compare(const char *name, const char *format, Args... args)
+{
+    return {name, ours(format, args...), libc(format, args...)};
+}
+
+int dummy;
+
+TEST(Format, MatchesTheCLibrary)
+{
+    const std::vector<Case> table = {
+        compare("plain text", "kernel: ready"),
+        compare("percent", "100%% done"),
+        compare("decimal", "%d %i %d", 0, 42, -42),
+        compare("INT_MIN and INT_MAX", "%d %d", INT_MIN, INT_MAX),
+        compare("LLONG_MIN", "%lld", LLONG_MIN),
+        compare("LLONG_MAX and ULLONG_MAX", "%lld %llu", LLONG_MAX, ULLONG_MAX),
+        compare("unsigned of a negative int", "%u", -1),
+        compare("hex and octal", "%x %X %o", 0xBEEFu, 0xBEEFu, 0755u),
+        compare("hh and h cut the value", "%hhd %hhu %hd %hu %hhx", 300, 511, 70000, 70000, 0x1FF),
+        compare("l, z, j, t", "%ld %lu %zu %zd %jd %ju %td %tu", -5L, 5UL, SIZE_MAX, SIZE_MAX,
+                INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-7), static_cast<ptrdiff_t>(-7)),
+        compare("%.0d of 0 has no digits", "[%.0d] [%5.0d] [%-3.0d]", 0, 0, 0),
+        compare("%.0x and %.0o of 0", "[%.0x] [%.0o] [%#.0x] [%#.0o]", 0, 0, 0, 0),
+        compare("%#x and %#o of 0", "[%#x] [%#o] [%#X]", 0, 0, 0),
+        compare("%#x, %#X, %#o", "%#x %#X %#o %#.3o %#.5o", 255, 255, 8, 8, 8),
+        compare("width and justification", "[%5d] [%-5d] [%05d] [%-08d] [%-05x]", 42, 42, -42, 42,
+                0xAB),
+        compare("zero flag with a precision", "[%08.3d] [%08.3x] [%-08.3d]", 42, 42, -42),
+        compare("sign flags", "[%+d] [% d] [%+ d] [% +d] [%+d] [% d]", 42, 42, 42, 42, -42, -42),
+        compare("sign and zeros", "[%+05d] [% 05d] [%+.3d]", 42, -42, 7),
+        compare("zero padding after the prefix", "[%#010x] [%#-10x] [%#10X]", 0xAB, 0xAB, 0xAB),
+        compare("precision wider than width", "[%3.6d] [%-3.6x]", -42, 42),
+        compare("star width and precision", "[%*d] [%.*d] [%*.*x]", 6, 42, 4, 42, 8, 3, 0xA),
+        compare("negative star width justifies left", "[%*d] [%0*d]", -6, 42, -6, 42),
+        compare("negative star precision is none", "[%.*d] [%.*s] [%0*.*d]", -3, 42, -1, "abc", 6,
+                -2, 42),
+        compare("characters", "[%c] [%3c] [%-3c] [%03c]", 'k', 'k', 'k', 'k'),
+        compare("strings", "[%s] [%8s] [%-8s] [%.2s] [%8.2s] [%.0s]", "vostel", "vostel", "vostel",
+                "vostel", "vostel", "vostel"),
+        compare("null string", "[%s] [%10s] [%-8s] [%.6s] [%.5s] [%.0s]", nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr),
+        compare("pointers", "[%p] [%20p] [%-20p] [%.12p] [%020p] [%+p]", &dummy, &dummy, &dummy,
+                &dummy, &dummy, &dummy),
+        compare("null pointer", "[%p] [%8p] [%-8p] [%.2p]", nullptr, nullptr, nullptr, nullptr),
+        compare("flags a conversion ignores", "[%+u] [% x] [%#d] [%+s] [%#c] [%05s]", 7u, 7u, 7,
+                "s", 'c', "s"),
+        compare("repeated flags", "[%--5d] [%00+5d] [%##x]", 1, 2, 3),
+        compare("a width past the text", "[%100d]", 1),
+    };
+    for (const Case &c : table)
+        EXPECT_EQ(shown(c.got), shown(c.want)) << c.name;
+}
+
+struct Expected {
+    const char *name;
+    std::string got, want;
+};
+
+template <typename... Args>
+Expected expect(const char *name, const char *want, const char *format, Args... args)
+{
+    return {name, ours(format, args...), want};
+}
+
+TEST(Format, BadInputIsPrintedAsWrittenAndTakesNoArgument)
+{
+    int target = 17;
+    const std::vector<Expected> table = {
+        expect("%n is printed, not written through", "[%n]", "[%n]", &target),
+        expect("%n takes no argument", "[%n] 5", "[%n] %d", 5),
+        expect("%hhn and %lln too", "%hhn%lln 6", "%hhn%lln %d", 6),
+        expect("floating point", "%f %e %g %a %.2f 7", "%f %e %g %a %.2f %d", 7),
+        expect("unknown conversion, with its flags and width", "%-08.3y|%Lx|%qd 8",
+               "%-08.3y|%Lx|%qd %d", 8),
+        expect("a bad directive takes no star argument", "%*y 9", "%*y %d", 9),
+        expect("wide characters and strings", "%lc %ls 1", "%lc %ls %d", 1),
+        expect("a lone % at the end", "50%", "50%"),
+        expect("a directive cut short", "x%-08.", "x%-08."),
+        expect("a length with no conversion", "%ll", "%ll"),
+    };
+    for (const Expected &e : table)
+        EXPECT_EQ(shown(e.got), shown(e.want)) << e.name;
+    EXPECT_EQ(target, 17);
+    EXPECT_EQ(ours(nullptr), "") << "a null format prints nothing";
+}
+
+// A string that ends against an inaccessible page: reading one byte past
+// its NUL, or past a precision that stops short of its end, faults.
+TEST(Format, ReadsNothingPastTheStringOrThePrecision)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto *map = static_cast<char *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+    char *const terminated = map + page - 4;
+    std::memcpy(terminated, "abc", 4);
+    EXPECT_EQ(ours("[%s]", terminated), "[abc]");
+    EXPECT_EQ(ours("[%5s]", terminated), "[  abc]");
+    char *const unterminated = map + page - 3;
+    std::memcpy(unterminated, "xyz", 3);
+    EXPECT_EQ(ours("[%.3s]", unterminated), "[xyz]");
+    EXPECT_EQ(ours("[%-6.2s]", unterminated), "[xy    ]");
+    char *const lone_percent = map + page - 4;
+    std::memcpy(lone_percent, "ab%", 4);
+    EXPECT_EQ(ours(lone_percent), "ab%");
+    char *const cut_short = map + page - 8;
+    std::memcpy(cut_short, "x%-08.l", 8);
+    EXPECT_EQ(ours(cut_short), "x%-08.l");
+    munmap(map, 2 * page);
+}
+
+// print_format on the console, from near the bottom row, against
+// print_str of the C library's text for the same call on another screen.
+TEST(Format, OnTheConsoleWrapsAndScrollsAsPrintStr)
+{
+    GuardedScreen expected(false), actual(true);
+    char text[512];
+    const char *const format = "%-12s|%08x|%+6d|%c|%5.1s|%p\n%*s<%lu>";
+    std::snprintf(text, sizeof text, format, "irq 14", 0xDEADu, -3, '@', "xyz", &dummy, 70,
+                  "right-aligned", 123456789UL);
+
+    expected.fill_pattern(3);
+    reset_console(expected);
+    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+    row = 23;
+    col = 50;
+    print_str(text);
+    const size_t want_row = row, want_col = col;
+
+    actual.fill_pattern(3);
+    reset_console(actual);
+    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+    row = 23;
+    col = 50;
+    print_format(format, "irq 14", 0xDEADu, -3, '@', "xyz", &dummy, 70, "right-aligned",
+                 123456789UL);
+
+    EXPECT_EQ(std::memcmp(actual.bytes(), expected.bytes(), GuardedScreen::BYTES), 0);
+    EXPECT_EQ(row, want_row);
+    EXPECT_EQ(col, want_col);
+    EXPECT_TRUE(actual.intact() && expected.intact()) << "a byte outside the screens changed";
+}
+
+} // namespace
