@@ -363,8 +363,10 @@ test:
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC
 # and the Clang object, beside a one-access-per-cell baseline.
 
-$(BUILD)/bench: bench/bench.cpp bench/baseline.cpp bench/baseline.h kernel/vgatext.h $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp $(BUILD)/vgatext.o \
+$(BUILD)/bench: bench/bench.cpp bench/baseline.cpp bench/baseline.h kernel/vgatext.h kernel/print_format.h \
+                $(BUILD)/vgatext.o $(BUILD)/print_format.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp \
+	    $(BUILD)/vgatext.o $(BUILD)/print_format.o \
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 bench:

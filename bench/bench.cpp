@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "baseline.h"
+#include "print_format.h"
 #include "vgatext.h"
 
 namespace {
@@ -20,6 +21,31 @@ alignas(4096) Char screen[80 * 25];
 const char TEXT79[] =
     "The quick brown fox jumps over the lazy dog while the console counts accesses!.";
 static_assert(sizeof TEXT79 - 1 == 79);
+
+// The demo kernel's own digit loops, from before it had print_format: the
+// hand-written code the formatter replaces, on the same console.
+void hand_decimal(size_t n)
+{
+    char digits[24];
+    size_t i = sizeof digits;
+    digits[--i] = '\0';
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    print_str(digits + i);
+}
+
+void hand_hex(uint64_t n, int count)
+{
+    while (count-- > 0)
+        print_char("0123456789abcdef"[(n >> (4 * count)) & 0xF]);
+}
+
+const char WORD[] = "kernel";
+// Read at run time, so that no compiler works the digits out beforehand.
+volatile size_t decimal = 1234567890;
+volatile uint64_t address = 0xFFFFFFFF80100000u;
 
 struct Operation {
     const char *name;
@@ -41,6 +67,15 @@ const Operation operations[] = {
      [] { row = 24; print_newline(); },
      [] { baseline::row = 24; baseline::print_newline(); }},
     {"print_clear", [] { print_clear(); }, [] { baseline::print_clear(); }},
+    // The formatter's rows: print_format, and the hand loop (both on this
+    // console).
+    {"%d",
+     [] { col = 0; print_format("%d", static_cast<int>(decimal)); },
+     [] { col = 0; hand_decimal(decimal); }},
+    {"%016lx",
+     [] { col = 0; print_format("%016lx", static_cast<unsigned long>(address)); },
+     [] { col = 0; hand_hex(address, 16); }},
+    {"%s", [] { col = 0; print_format("%s", WORD); }, [] { col = 0; print_str(WORD); }},
 };
 // clang-format on
 

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Prints, per console operation, the frame-buffer reads and writes (with
 # their widths) and the instructions per call, for the console object and
-# for the one-access-per-cell baseline, beside the targets.
+# for the one-access-per-cell baseline, beside the targets; then, per
+# conversion, the instructions print_format takes on the console beside
+# the hand-written loop it replaced.
 #   bench/run.sh BENCH_BINARY LABEL
 set -u
 bench=$1 label=$2
@@ -78,5 +80,27 @@ for spec in \
     fi
     printf '%-12s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-42s %s\n' \
         "$op" "$cr" "$cw" "$cwidth" "$ci" "$br" "$bw" "$bwidth" "$bi" "$target" "$verdict"
+done
+printf '\n%s formatter: instructions per call, print_format beside a hand-written loop, on this console\n' "$label"
+printf '%-8s | %-28s | %6s | %-40s | %6s | %-22s\n' call print_format instr 'hand loop' instr target
+# call, the hand loop, most print_format instructions per hand-loop
+# instruction (- for no limit)
+for spec in \
+    "%d|decimal digits into a buffer, print_str|2" \
+    "%016lx|16 print_char of hex digits|-" \
+    "%s|print_str|-"; do
+    IFS='|' read -r op hand max_ratio <<<"$spec"
+    read -r _ _ ci _ < <(per_call vgatext "$op")
+    read -r _ _ bi _ < <(per_call baseline "$op")
+    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
+    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
+    target=- verdict=
+    if [ "$max_ratio" != - ]; then
+        target="<= ${max_ratio}x the hand loop"
+        verdict=met
+        awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
+    fi
+    printf '%-8s | %-28s | %6d | %-40s | %6d | %-22s %s (%sx)\n' \
+        "$op" "print_format(\"$op\", ...)" "$ci" "$hand" "$bi" "$target" "$verdict" "$ratio"
 done
 exit $missed

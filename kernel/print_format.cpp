@@ -47,7 +47,7 @@ struct Out {
 
 void put(const Out &out, char c)
 {
-    out.sink(out.context, c);
+    out.sink(c, out.context);
 }
 
 void repeat(const Out &out, char c, long n)
@@ -76,6 +76,46 @@ char sign_for(bool negative, const Spec &spec)
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+unsigned flag_of(char c)
+{
+    switch (c) {
+    case '-':
+        return LEFT;
+    case '+':
+        return PLUS;
+    case ' ':
+        return SPACE;
+    case '#':
+        return ALT;
+    case '0':
+        return ZERO;
+    default:
+        return 0;
+    }
+}
+
+// Whether the letter, after that length modifier, is one this formatter
+// has: not the wide %lc and %ls, for one.
+bool is_conversion(char letter, Length length)
+{
+    switch (letter) {
+    case 'c':
+    case 's':
+        return length != LONG;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'p':
+    case '%':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Digits of a width or precision, saturating rather than overflowing.
@@ -115,7 +155,7 @@ int read_number(const char *&p)
     char digits[22]; // 2^64 in octal
     long count = 0;
     for (uint64_t v = magnitude; v != 0; v /= base)
-        digits[sizeof digits - 1 - count++] = digit_chars[v % base];
+        digits[sizeof digits - ++count] = digit_chars[v % base];
     const bool precision_given = spec.precision >= 0;
     long precision = precision_given ? spec.precision : 1;
     // '#' with octal: the first digit is a 0, even of no digits at all.
@@ -144,7 +184,8 @@ int read_number(const char *&p)
         repeat(out, ' ', pad);
 }
 
-void to_console(void *, char character)
+// With the sink's arguments in this order, a jump to print_char.
+void to_console(char character, void *)
 {
     print_char(character);
 }
@@ -167,20 +208,8 @@ void print_vformat_to(print_sink sink, void *context, const char *format, va_lis
         // that one that turns out bad takes none.
         const char *const start = p++;
         Spec spec{0, 0, -1};
-        for (;; ++p) {
-            if (*p == '-')
-                spec.flags |= LEFT;
-            else if (*p == '+')
-                spec.flags |= PLUS;
-            else if (*p == ' ')
-                spec.flags |= SPACE;
-            else if (*p == '#')
-                spec.flags |= ALT;
-            else if (*p == '0')
-                spec.flags |= ZERO;
-            else
-                break;
-        }
+        for (unsigned flag; (flag = flag_of(*p)) != 0; ++p)
+            spec.flags |= flag;
         const bool width_argument = *p == '*';
         if (width_argument)
             ++p;
@@ -196,21 +225,26 @@ void print_vformat_to(print_sink sink, void *context, const char *format, va_lis
                 spec.precision = read_number(p);
         }
         Length length = NONE;
-        if (*p == 'h' || *p == 'l') {
+        switch (*p) {
+        case 'h':
+        case 'l':
             length = static_cast<Length>(*p);
             if (p[1] == *p) {
                 length = *p == 'h' ? CHAR : LONG_LONG;
                 ++p;
             }
             ++p;
-        } else if (*p == 'z' || *p == 'j' || *p == 't') {
+            break;
+        case 'z':
+        case 'j':
+        case 't':
             length = static_cast<Length>(*p++);
+            break;
+        default:
+            break;
         }
         const char conversion = *p;
-        bool known = false;
-        for (const char *c = "csdiuxXop%"; *c != '\0'; ++c)
-            known = known || *c == conversion;
-        if (!known || ((conversion == 'c' || conversion == 's') && length == LONG)) {
+        if (!is_conversion(conversion, length)) {
             // As written, up to the end of the format if it ends here.
             const char *end = conversion == '\0' ? p : p + 1;
             for (const char *c = start; c < end; ++c)

@@ -23,7 +23,7 @@ extern "C" {
 #endif
 
 // Where formatted characters go, one at a time, with the caller's context.
-typedef void (*print_sink)(void *context, char character);
+typedef void (*print_sink)(char character, void *context);
 
 // Formats into sink: the one formatter the functions below share, for a
 // serial port, a string or any other destination.

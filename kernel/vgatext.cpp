@@ -114,6 +114,15 @@ void put(State &s, char character)
     ++s.col;
 }
 
+// print_char's path for a newline, or a wrap before the glyph: out of line,
+// so that the common path saves no registers.
+[[gnu::noinline]] void put_with_newline(char character)
+{
+    State s = load();
+    put(s, character);
+    store(s);
+}
+
 } // namespace
 
 // The exported operations work through the private helpers above, on the
@@ -147,9 +156,15 @@ void print_newline(void)
 
 void print_char(char character)
 {
-    State s = load();
-    put(s, character);
-    store(s);
+    // The common case, a glyph in a row with room, moves only the column.
+    const size_t at = col;
+    if (character != '\n' && at < NUM_COLS) {
+        *reinterpret_cast<Cell *>(buffer + at + NUM_COLS * row) =
+            cell(static_cast<uint8_t>(character), color);
+        col = at + 1;
+        return;
+    }
+    put_with_newline(character);
 }
 
 void print_str(const char *str)

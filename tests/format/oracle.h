@@ -10,7 +10,7 @@
 
 #include "print_format.h"
 
-inline void append_to_string(void *context, char character)
+inline void append_to_string(char character, void *context)
 {
     static_cast<std::string *>(context)->push_back(character);
 }
