@@ -189,10 +189,11 @@ $(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_a
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
-$(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/console/screen.h \
-                      $(BUILD)/print_format.o $(BUILD)/vgatext.o
+$(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
+                      tests/console/screen.h $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< \
+	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
 	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # A call nested in another at any instruction, as from an interrupt

@@ -17,6 +17,8 @@
 #include "screen.h"
 #include "vgatext.h"
 
+extern "C" const char *c_format_check(void);
+
 namespace {
 
 struct Case {
@@ -108,6 +110,11 @@ TEST(Format, BadInputIsPrintedAsWrittenAndTakesNoArgument)
         EXPECT_EQ(shown(e.got), shown(e.want)) << e.name;
     EXPECT_EQ(target, 17);
     EXPECT_EQ(ours(nullptr), "") << "a null format prints nothing";
+}
+
+TEST(Format, FromC)
+{
+    EXPECT_STREQ(c_format_check(), "c -7 0xff    ke|");
 }
 
 // A string that ends against an inaccessible page: reading one byte past

@@ -16,7 +16,7 @@ mkdir -p "$scratch" "$logs"
 report() {
     local first
     first=$(grep -m1 -E '^operation [0-9]+:' "$1")
-    echo "FAIL $(basename "$fuzzer") found an input that breaks the console"
+    echo "FAIL $(basename "$fuzzer") found an input that fails its checks"
     echo "  input:     $2"
     echo "  failure:   ${first:-$(grep -m1 -E '^==[0-9]+==|deadly signal|ERROR:' "$1")}"
     echo "  replay:    $fuzzer $2"
