@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Formatted output for kernels. Freestanding like the console: no library
-// routine, no floating point, and a few dozen bytes of stack, since a
+// routine, no floating point, and at most 256 bytes of stack, since a
 // kernel stack is small and this is what its fault handlers call.
 
 #include "print_format.h"
@@ -130,8 +130,8 @@ int read_number(const char *&p)
     return static_cast<int>(n);
 }
 
-// Inlined into the formatter, as number() is: a frame of their own each
-// would put three on the stack at once.
+// text() and number() are inlined into the formatter: frames of their own
+// would stand on the stack beside its frame.
 
 // Text padded to the width: characters, strings and "(nil)".
 [[gnu::always_inline]] inline void text(const Out &out, const Spec &spec, const char *s,

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Builds the console and formatter objects, the tool and the demo image again from a copy
-# of the source in another folder, later, and compares them with the main
-# build byte for byte (same-bytes.sh).
+# Builds the console and formatter objects, the tool and the demo image
+# again from a copy of the source in another folder, later, and compares
+# them with the main build byte for byte (same-bytes.sh).
 #   tests/repro/check-repro.sh BUILD_DIR CXX     (from make, which sets
 #                                                SOURCE_DATE_EPOCH)
 set -u
