@@ -157,6 +157,7 @@ void print_newline(void)
 void print_char(char character)
 {
     // The common case, a glyph in a row with room, moves only the column.
+    // col is read once here too, so the check holds for the store.
     const size_t at = col;
     if (character != '\n' && at < NUM_COLS) {
         *reinterpret_cast<Cell *>(buffer + at + NUM_COLS * row) =
