@@ -311,10 +311,11 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 # The host tests under the sanitizers, the corpus replayed and 20 s of
 # fuzzing: contract suites, run on the alternative console too.
 SANITIZED = ./scripts/run-suite $(SAN)/results
+SUFFIX    = $(if $(LABEL),-$(LABEL))
 check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
-	@$(SANITIZED) console-sanitized$(if $(LABEL),-$(LABEL)) $(SAN)/console-test
-	@$(SANITIZED) fuzz-replay$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
-	@$(SANITIZED) fuzz-20s$(if $(LABEL),-$(LABEL)) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
+	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
+	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
+	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 # The formatter's target needs no console of its own: it is run once.
 check-format-fuzz: $(SAN)/fuzz-format

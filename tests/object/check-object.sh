@@ -42,16 +42,15 @@ if [ -n "$console" ]; then
         nm -g --defined-only "$console" | awk "{ print \$3 }" | sort >"$work/console-names"
         outside=$(nm -u "$obj" | awk "{ print \$2 }" | sort | comm -23 - "$work/console-names")
         [ -z "$outside" ] || { echo $outside; false; }'
-    check 'exports exactly the formatter names, in text' '
-        got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
-        want="T print_format
+    exports='the formatter names, in text'
+    expected_symbols='T print_format
 T print_vformat
-T print_vformat_to"
-        [ "$got" = "$want" ] || { echo $got; false; }'
+T print_vformat_to'
+    links='links with the console alone'
 else
     check 'references no outside symbol' '
         undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
-
+    exports='the console names: operations in text, buffer and color in data, col and row zeroed'
     expected_symbols='B col
 B row
 D buffer
@@ -62,10 +61,13 @@ T print_clear
 T print_newline
 T print_set_color
 T print_str'
-    check 'exports exactly the console names: operations in text, buffer and color in data, col and row zeroed' '
-        got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
-        [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
+    links='links alone'
+fi
+check "exports exactly $exports" '
+    got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
+    [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
 
+if [ -z "$console" ]; then
     check 'buffer starts at the text frame buffer, 0xB8000' '
         v=$(initial_value buffer 8); [ "$v" = 00000000000b8000 ] || { echo "buffer = 0x$v"; false; }'
     check 'color starts white on black, 0x0F' '
@@ -100,12 +102,6 @@ check 'asks for no GOT, TLS or low 32-bit address' '
     bad=$(grep -vxE "R_X86_64_(PC32|PLT32|32S|64|PC64)" <<<"$kinds")
     [ -z "$bad" ] || { echo $bad; false; }'
 
-if [ -n "$console" ]; then
-    check 'links with the console alone at the top 2 GiB with no undefined symbol' '
-        ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
-            -o "$work/linked" "$obj" "$console"'
-else
-    check 'links alone at the top 2 GiB with no undefined symbol' '
-        ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
-            -o "$work/linked" "$obj"'
-fi
+check "$links at the top 2 GiB with no undefined symbol" '
+    ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
+        -o "$work/linked" "$obj" $console'
