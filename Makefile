@@ -198,8 +198,11 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 
 # A call nested in another at any instruction, as from an interrupt
 # handler; the outer call is single-stepped.
-$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h kernel/vgatext.h $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+# Linked statically: a fork at every step is most of its time, and a
+# static program forks faster and binds no symbol in each child.
+$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h tests/console/model.h \
+                      kernel/vgatext.h $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
 
 RUSTC   ?= rustc
 
@@ -328,15 +331,18 @@ fuzz: $(SAN)/fuzz-console $(SAN)/fuzz-format
 
 # The gates' own proof: fixtures that each must pass or fail a check, the
 # fuzz runner on a target with a planted fault, and the nested-call test on
-# a console that reads the cursor again mid-call.
+# the alternative console, which reads the cursor again mid-call.
 check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
 	@./scripts/need $(CLANGXX)
+	@$(MAKE) --no-print-directory build/alternative/nested-test $(ALTERNATIVE)
+	@$(MAKE) --no-print-directory build/alternative/clang/nested-test $(ALTERNATIVE) \
+	    CXX=$(CLANGXX) BUILD=build/alternative/clang
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
 	    tests/object/fixtures.sh g++ $(CLANGXX)
 	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
-	    ./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh g++
+	@./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh \
+	    gcc build/alternative/nested-test clang build/alternative/clang/nested-test
 
 # Format and static analysis, with Clang's forms of the flags.
 check-lint:

@@ -1,32 +1,24 @@
 #!/bin/bash
-# The nested-call test's own proof: a console that reads col again after
-# its wrap check must fail it, at a guard page. The console is made here
-# from the alternative one, with a compiler barrier after the wrap check so
-# that col is loaded from memory again before the store.
-#   tests/nested/check-fixture.sh CXX   (flags in KERNEL_CXXFLAGS, HOST_CXXFLAGS)
+# The nested-call test's own proof, on the alternative console as it
+# stands: written the plain way, it reads col and row again after its wrap
+# check, so a nested call that leaves a full row behind makes it store past
+# the row, or past the screen. The rows of the outer print_char on a full
+# row, on the aligned screen, must fail, for each compiler's build.
+#   tests/nested/check-fixture.sh LABEL NESTED_TEST [LABEL NESTED_TEST...]
 set -u
-cxx=$1
-top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-sed '/if (col >= WIDTH)/{n;s/$/\n    asm volatile("" ::: "memory");/}' \
-    "$top/tests/alternative/vgatext.cpp" >"$work/planted.cpp"
-if cmp -s "$top/tests/alternative/vgatext.cpp" "$work/planted.cpp"; then
-    echo "FAIL the fault could not be planted: no wrap check found"
-    exit 1
-fi
-# shellcheck disable=SC2086
-$cxx $KERNEL_CXXFLAGS -I"$top/kernel" -c "$work/planted.cpp" -o "$work/planted.o" &&
-    $cxx $HOST_CXXFLAGS -no-pie -I"$top/kernel" -I"$top/tests/console" \
-        "$top/tests/nested/nested_test.cpp" "$work/planted.o" -o "$work/nested-test" || exit 1
-
-"$work/nested-test" 2 'print_str wrapping and scrolling from the bottom row, interrupted by 81 characters, aligned' \
-    >"$work/out"
-status=$?
-if [ "$status" = 1 ] && grep -q '^FAIL .*: fails at [1-9][0-9]* of .*guard page$' "$work/out"; then
-    echo "ok a console that reads col again after the wrap check fails at a guard page"
-else
-    echo "FAIL the planted console should fail at a guard page; status $status, output:"
-    sed 's/^/    /' "$work/out"
-fi
+while [ $# -ge 2 ]; do
+    label=$1 test=$2
+    shift 2
+    "$test" "$(nproc)" 'print_char on a full' 'aligned screen' >"$work/out"
+    status=$?
+    if [ "$status" = 1 ] && grep -q '^FAIL .*: fails at [1-9][0-9]* of ' "$work/out"; then
+        echo "ok the alternative console built by $label fails the nested-call test"
+        grep '^FAIL ' "$work/out" | sed 's/^FAIL /    fails: /'
+    else
+        echo "FAIL the alternative console built by $label should fail rows; status $status, output:"
+        sed 's/^/    /' "$work/out"
+    fi
+done

@@ -6,9 +6,12 @@
 // the handler forks: the child makes the nested call from the handler,
 // clears the trap flag in the context it returns to, lets the outer call
 // finish, checks the screen's surroundings and the cursor and exits with
-// its verdict; the parent waits for it and steps on. Rows run in parallel,
-// one process each; FILTER keeps the rows whose names contain it.
-//   nested-test [JOBS [FILTER]]
+// its verdict; the parent waits for it and steps on. Right after the
+// nested call, before the outer call goes on, the child also checks that
+// the nested call did what it does alone from the state it found: a
+// handler that never returns keeps its text. Rows run in parallel, one
+// process each; the FILTERs keep the rows whose names contain all of them.
+//   nested-test [JOBS [FILTER...]]
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,6 +26,7 @@
 #include <iterator>
 #include <string>
 
+#include "model.h"
 #include "screen.h"
 #include "vgatext.h"
 
@@ -66,31 +70,61 @@ static_assert(sizeof LONG_LINE - 1 == 86);
 const Outer OUTERS[] = {
     {"print_str wrapping and scrolling from the bottom row", 24, 40, [] { print_str(LONG_LINE); }},
     {"print_newline on the bottom row", 24, 7, [] { print_newline(); }},
+    {"print_char in the middle of the bottom row", 24, 40, [] { print_char('x'); }},
     {"print_char on a full bottom row", 24, 80, [] { print_char('x'); }},
+    {"print_char on a full middle row", 12, 80, [] { print_char('x'); }},
     {"print_clear", 12, 34, [] { print_clear(); }},
     {"clear_row(24)", 24, 3, [] { clear_row(24); }},
 };
+// clang-format on
 
+#define ROW_OF_80 "================================================================================"
+#define NEWLINES_24 "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+static_assert(sizeof ROW_OF_80 - 1 == 80 && sizeof NEWLINES_24 - 1 == 24);
+
+// Each nested call beside the same call on the model. The last three leave
+// the cursor where an interrupted call that looks at it again goes wrong:
+// on a full row, where a store lands one cell past the row, and on the
+// bottom row, where one more row is off the screen. From any cursor, 24
+// newlines reach the bottom row.
 struct Nested {
     const char *name;
     void (*call)();
+    void (*model)(Model &);
 };
 
+// clang-format off
 const Nested NESTEDS[] = {
-    {"a line ending in a newline", [] { print_str("nested: tick\n"); }},
-    {"30 newlines", [] { for (int i = 0; i < 30; ++i) print_newline(); }},
-    {"print_clear", [] { print_clear(); }},
-    {"81 characters", [] { for (int i = 0; i < 81; ++i) print_char('#'); }},
-    {"print_set_color and a character", [] { print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); print_char('!'); }},
+    {"a line ending in a newline",
+     [] { print_str("nested: tick\n"); },
+     [](Model &m) { m.put_str("nested: tick\n"); }},
+    {"30 newlines",
+     [] { for (int i = 0; i < 30; ++i) print_newline(); },
+     [](Model &m) { for (int i = 0; i < 30; ++i) m.newline(); }},
+    {"print_clear", [] { print_clear(); }, [](Model &m) { m.clear(); }},
+    {"81 characters",
+     [] { for (int i = 0; i < 81; ++i) print_char('#'); },
+     [](Model &m) { for (int i = 0; i < 81; ++i) m.put('#'); }},
+    {"print_set_color and a character",
+     [] { print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); print_char('!'); },
+     [](Model &m) { m.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); m.put('!'); }},
+    {"a full bottom row",
+     [] { print_str(NEWLINES_24 ROW_OF_80); },
+     [](Model &m) { m.put_str(NEWLINES_24 ROW_OF_80); }},
+    {"a full row 12, the cursor moved there by hand",
+     [] { row = 12; col = 0; print_str(ROW_OF_80); },
+     [](Model &m) { m.row = 12; m.col = 0; m.put_str(ROW_OF_80); }},
+    {"column 0 of the bottom row after a scroll",
+     [] { print_str(NEWLINES_24 ROW_OF_80 "\n"); },
+     [](Model &m) { m.put_str(NEWLINES_24 ROW_OF_80 "\n"); }},
 };
 // clang-format on
 
 constexpr const char *SCREENS[] = {"aligned screen", "odd screen"};
 
-// What a child saw once the outer call had finished.
+// What a child found wrong, for the parent to report; empty when nothing.
 struct Verdict {
-    bool outside_written;
-    size_t row, col;
+    char why[160];
 };
 
 // The row a process is stepping through, and what it has found.
@@ -104,6 +138,37 @@ struct Stepping {
     char why[200];
 };
 Stepping stepping;
+Model expected; // in a child: what the nested call should leave
+
+// In a child, at the interruption point: the nested call, checked against
+// the same call on the model from the state it found. A failure ends the
+// child here, as a handler that never returns would.
+void nested_call()
+{
+    char *why = stepping.shared->why;
+    if (row > 24 || col > 80) {
+        std::snprintf(why, sizeof stepping.shared->why,
+                      "the nested call found the cursor at row %zu, col %zu", row, col);
+        _exit(1);
+    }
+    expected.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+    stepping.nested->call();
+    stepping.nested->model(expected);
+    const long cell = expected.mismatch(reinterpret_cast<const uint8_t *>(buffer));
+    if (cell >= 0)
+        std::snprintf(why, sizeof stepping.shared->why,
+                      "the nested call's text is lost: cell (row %ld, col %ld) is not what the "
+                      "call alone writes",
+                      cell / 80, cell % 80);
+    else if (row != expected.row || col != expected.col || color != expected.color)
+        std::snprintf(why, sizeof stepping.shared->why,
+                      "the nested call left the cursor at %zu,%zu colour %02x, alone it gives "
+                      "%zu,%zu colour %02x",
+                      row, col, color, expected.row, expected.col, expected.color);
+    else
+        return;
+    _exit(1);
+}
 
 void on_trap(int, siginfo_t *, void *context)
 {
@@ -112,6 +177,7 @@ void on_trap(int, siginfo_t *, void *context)
     if (stepping.in_child || (rip >= traced_return && rip < traced_end))
         return;
     const size_t step = stepping.steps++;
+    stepping.shared->why[0] = '\0';
     const pid_t pid = fork();
     if (pid < 0) {
         std::snprintf(stepping.why, sizeof stepping.why, "fork failed");
@@ -122,7 +188,7 @@ void on_trap(int, siginfo_t *, void *context)
     if (pid == 0) {
         stepping.in_child = true;
         alarm(10); // a console that never returns fails too
-        stepping.nested->call();
+        nested_call();
         uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
         return;
     }
@@ -134,17 +200,12 @@ void on_trap(int, siginfo_t *, void *context)
     if (stepping.failures++ != 0)
         return;
     stepping.first_failure = step;
-    const Verdict &v = *stepping.shared;
     if (WIFSIGNALED(status))
         std::snprintf(stepping.why, sizeof stepping.why, "the child died of %s%s",
                       strsignal(WTERMSIG(status)),
                       WTERMSIG(status) == SIGSEGV ? ": an access hit a guard page" : "");
-    else if (v.outside_written)
-        std::snprintf(stepping.why, sizeof stepping.why,
-                      "a byte beside the screen changed (cursor %zu,%zu)", v.row, v.col);
     else
-        std::snprintf(stepping.why, sizeof stepping.why, "the cursor is at row %zu, col %zu", v.row,
-                      v.col);
+        std::snprintf(stepping.why, sizeof stepping.why, "%s", stepping.shared->why);
 }
 
 // Steps one row; returns true when every interruption point held.
@@ -170,8 +231,13 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
 
     const bool outside = !screen.intact();
     if (stepping.in_child) {
-        *stepping.shared = Verdict{outside, row, col};
-        _exit(outside || row > 24 || col > 80 ? 1 : 0);
+        if (outside)
+            std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
+                          "a byte beside the screen changed (cursor %zu,%zu)", row, col);
+        else if (row > 24 || col > 80)
+            std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
+                          "the cursor is at row %zu, col %zu", row, col);
+        _exit(stepping.shared->why[0] != '\0' ? 1 : 0);
     }
 
     char text[400];
@@ -200,7 +266,13 @@ int main(int argc, char **argv)
 {
     constexpr size_t ROWS = std::size(OUTERS) * std::size(NESTEDS) * std::size(SCREENS);
     const long jobs = argc > 1 ? std::atol(argv[1]) : sysconf(_SC_NPROCESSORS_ONLN);
-    const char *filter = argc > 2 ? argv[2] : "";
+    // Keeps a row whose name contains every filter.
+    auto wanted = [&](const std::string &name) {
+        for (int i = 2; i < argc; ++i)
+            if (name.find(argv[i]) == std::string::npos)
+                return false;
+        return true;
+    };
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     pid_t workers[ROWS] = {};
     std::string names[ROWS];
@@ -225,7 +297,7 @@ int main(int argc, char **argv)
             for (const char *screen : SCREENS) {
                 names[n] =
                     std::string(outer.name) + ", interrupted by " + nested.name + ", " + screen;
-                if (names[n].find(filter) == std::string::npos)
+                if (!wanted(names[n]))
                     continue;
                 if (running == jobs)
                     reap();
@@ -243,6 +315,6 @@ int main(int argc, char **argv)
     while (running > 0)
         reap();
     if (n == 0)
-        std::printf("FAIL no row's name contains '%s'\n", filter);
+        std::printf("FAIL no row's name contains every filter\n");
     return failed == 0 && n > 0 ? 0 : 1;
 }
