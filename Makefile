@@ -201,8 +201,9 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 # Linked statically: a fork at every step is most of its time, and a
 # static program forks faster and binds no symbol in each child.
 $(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h tests/console/model.h \
-                      kernel/vgatext.h $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+                      kernel/vgatext.h kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
+	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console $< $(BUILD)/print_format.o \
+	    $(BUILD)/vgatext.o -o $@
 
 RUSTC   ?= rustc
 
@@ -259,7 +260,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 # instruction, the tool, and a second build that must give the same bytes.
 check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
-	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su 256
+	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
@@ -339,7 +340,7 @@ check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
 	    CXX=$(CLANGXX) BUILD=build/alternative/clang
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
 	    tests/object/fixtures.sh g++ $(CLANGXX)
-	@./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
 	@./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh \
 	    gcc build/alternative/nested-test clang build/alternative/clang/nested-test

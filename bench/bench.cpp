@@ -6,6 +6,7 @@
 //   bench vgatext|baseline OPERATION N
 // prints "screen ADDRESS BYTES" on stderr first.
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,14 @@
 
 namespace {
 
-alignas(4096) Char screen[80 * 25];
+// One byte more, so that the odd screen can start one byte in.
+alignas(4096) uint8_t screen[80 * 25 * sizeof(Char) + 1];
 
-const char TEXT79[] =
-    "The quick brown fox jumps over the lazy dog while the console counts accesses!.";
-static_assert(sizeof TEXT79 - 1 == 79);
+const char TEXT80[] =
+    "The quick brown fox jumps over the lazy dog while the console counts its writes.";
+static_assert(sizeof TEXT80 - 1 == 80);
+const char LINE30[] = "A line of thirty characters...\n";
+static_assert(sizeof LINE30 - 1 == 31);
 
 // The demo kernel's own digit loops, from before it had print_format: the
 // hand-written code the formatter replaces, on the same console.
@@ -46,11 +50,27 @@ const char WORD[] = "kernel";
 // Read at run time, so that no compiler works the digits out beforehand.
 volatile size_t decimal = 1234567890;
 volatile uint64_t address = 0xFFFFFFFF80100000u;
+volatile unsigned sequence = 4711;
+volatile int status = -22;
+const char *volatile unit = "disk";
+
+// The same formatter on the baseline, a character at a time.
+void baseline_format(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    print_vformat_to([](char c, void *) { baseline::print_char(c); }, nullptr, format, args);
+    va_end(args);
+}
+
+// A log line of about 40 characters.
+#define LOG_LINE "[%5u] %s: %d, the kernel's log line\n", sequence, unit, status
 
 struct Operation {
     const char *name;
     void (*console)();
     void (*base)();
+    bool odd = false; // on a screen one byte off alignment
 };
 
 // One row an operation, as a table.
@@ -59,9 +79,19 @@ const Operation operations[] = {
     {"print_char",
      [] { col = 0; print_char('x'); },
      [] { baseline::col = 0; baseline::print_char('x'); }},
-    {"print_str",
-     [] { row = 0; col = 0; print_str(TEXT79); },
-     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(TEXT79); }},
+    {"str_80",
+     [] { row = 0; col = 0; print_str(TEXT80); },
+     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(TEXT80); }},
+    {"str_30_nl",
+     [] { row = 0; col = 0; print_str(LINE30); },
+     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(LINE30); }},
+    {"format_line",
+     [] { row = 0; col = 0; print_format(LOG_LINE); },
+     [] { baseline::row = 0; baseline::col = 0; baseline_format(LOG_LINE); }},
+    {"str_80_odd",
+     [] { row = 0; col = 0; print_str(TEXT80); },
+     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(TEXT80); },
+     true},
     {"clear_row", [] { clear_row(12); }, [] { baseline::clear_row(12); }},
     {"scroll",
      [] { row = 24; print_newline(); },
@@ -89,11 +119,13 @@ int main(int argc, char **argv)
     }
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
-    buffer = screen;
-    baseline::buffer = screen;
-    std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(screen), sizeof screen);
     for (const Operation &op : operations)
         if (std::strcmp(op.name, argv[2]) == 0) {
+            Char *cells = reinterpret_cast<Char *>(screen + (op.odd ? 1 : 0));
+            buffer = cells;
+            baseline::buffer = cells;
+            std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(cells),
+                         80 * 25 * sizeof(Char));
             for (long i = 0; i < n; ++i)
                 (base ? op.base : op.console)();
             return 0;

@@ -49,21 +49,27 @@ per_call() {
     echo $(((r2 - r1) / n)) $(((w2 - w1) / n)) $(((i2 - i1) / n)) "$widths"
 }
 
-printf '\n%s object: frame-buffer accesses and instructions per call (buffer 8-byte aligned)\n' "$label"
+printf '\n%s object: frame-buffer accesses and instructions per call (buffer 8-byte aligned but in str_80_odd)\n' "$label"
 printf '%-12s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-42s\n' \
     operation reads writes width instr reads writes width instr "target (this console)"
 printf '%-12s | %-28s | %-28s |\n' '' '  this console' '  baseline, a cell an access'
 missed=0
 # operation, most reads, fewest and most writes, the width every write must
-# have (- for any), most instructions per call for either compiler (- for
-# no limit)
+# have (- for any), most instructions per call (GCC/Clang where the two
+# differ; - for no limit)
 for spec in \
     "print_char 0 1 1 2B -" \
-    "print_str 0 79 79 2B -" \
+    "str_80 0 1 20 - 1297/1224" \
+    "str_30_nl 0 1 9 - -" \
+    "format_line 0 1 14 - -" \
+    "str_80_odd - - - - -" \
     "clear_row 0 1 20 - 60" \
     "scroll 480 1 500 - 1300" \
     "print_clear 0 1 500 - 650"; do
     read -r op max_reads min_writes max_writes width max_instr <<<"$spec"
+    case $max_instr in
+    */*) [ "$label" = gcc ] && max_instr=${max_instr%/*} || max_instr=${max_instr#*/} ;;
+    esac
     read -r cr cw ci cwidth < <(per_call vgatext "$op")
     read -r br bw bi bwidth < <(per_call baseline "$op")
     [ -n "$ci" ] && [ -n "$bi" ] || exit 1
@@ -71,7 +77,9 @@ for spec in \
     [ "$min_writes" = "$max_writes" ] && target="$max_writes writes"
     [ "$width" = - ] || target="$target of $width"
     [ "$max_instr" = - ] || target="$target, <= $max_instr instr"
-    if [ "$cr" -le "$max_reads" ] && [ "$cw" -ge "$min_writes" ] && [ "$cw" -le "$max_writes" ] &&
+    if [ "$max_reads" = - ]; then
+        target='reported' verdict=
+    elif [ "$cr" -le "$max_reads" ] && [ "$cw" -ge "$min_writes" ] && [ "$cw" -le "$max_writes" ] &&
         { [ "$width" = - ] || [ "$cwidth" = "$width" ]; } &&
         { [ "$max_instr" = - ] || [ "$ci" -le "$max_instr" ]; }; then
         verdict=met
@@ -81,6 +89,9 @@ for spec in \
     printf '%-12s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-42s %s\n' \
         "$op" "$cr" "$cw" "$cwidth" "$ci" "$br" "$bw" "$bwidth" "$bi" "$target" "$verdict"
 done
+echo 'str_80: print_str of 80 characters from column 0; str_30_nl: of 30 and a newline;'
+echo 'format_line: print_format("[%5u] %s: %d, ...\n"), 40 characters, the baseline formatting'
+echo 'with the same formatter a character at a time; str_80_odd: str_80 one byte off alignment'
 printf '\n%s formatter: instructions per call, print_format beside a hand-written loop, on this console\n' "$label"
 printf '%-8s | %-28s | %6s | %-40s | %6s | %-22s\n' call print_format instr 'hand loop' instr target
 # call, the hand loop, most print_format instructions per hand-loop

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Formatted output for kernels. Freestanding like the console: no library
-// routine, no floating point, and at most 256 bytes of stack, since a
+// routine, no floating point, and at most 320 bytes of stack, since a
 // kernel stack is small and this is what its fault handlers call.
 
 #include "print_format.h"
@@ -184,10 +184,25 @@ int read_number(const char *&p)
         repeat(out, ' ', pad);
 }
 
-// With the sink's arguments in this order, a jump to print_char.
-void to_console(char character, void *)
+// Text for the console, gathered into chunks that reach it through
+// print_text, so that it is stored four cells to an access as print_str's
+// is, and not a character at a time. print_text, unlike print_str, writes
+// a NUL, which %c of 0 gives, as a glyph.
+constexpr size_t CHUNK = 32;
+
+struct Chunk {
+    size_t used;
+    char text[CHUNK];
+};
+
+void to_chunk(char character, void *context)
 {
-    print_char(character);
+    Chunk &chunk = *static_cast<Chunk *>(context);
+    chunk.text[chunk.used++] = character;
+    if (chunk.used == CHUNK) {
+        print_text(chunk.text, CHUNK);
+        chunk.used = 0;
+    }
 }
 
 } // namespace
@@ -372,14 +387,17 @@ void print_vformat_to(print_sink sink, void *context, const char *format, va_lis
 
 void print_vformat(const char *format, va_list args)
 {
-    print_vformat_to(to_console, nullptr, format, args);
+    Chunk chunk; // not Chunk{}: zeroing the text would be a memset call
+    chunk.used = 0;
+    print_vformat_to(to_chunk, &chunk, format, args);
+    print_text(chunk.text, chunk.used);
 }
 
 void print_format(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    print_vformat_to(to_console, nullptr, format, args);
+    print_vformat(format, args);
     va_end(args);
 }
 

@@ -29,8 +29,11 @@ typedef void (*print_sink)(char character, void *context);
 // serial port, a string or any other destination.
 void print_vformat_to(print_sink sink, void *context, const char *format, va_list args);
 
-// Formats onto the console through print_char, so that wrapping, newlines,
-// scrolling and the current colour behave as for print_str.
+// Formats onto the console as print_char would write each character, so
+// that wrapping, newlines, scrolling and the current colour behave as for
+// print_str. The text reaches the console 32 characters at a time, through
+// print_text, to be stored four cells to an access. The chunk lives on
+// their stack, and is why they use up to 320 bytes of it rather than 256.
 void print_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void print_vformat(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 

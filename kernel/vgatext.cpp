@@ -123,6 +123,136 @@ void put(State &s, char character)
     store(s);
 }
 
+// Text, a row's run at a time: the glyphs that land on one row, up to a
+// '\n', the row's end or the text's end, go four cells to an 8-byte store,
+// so that a row of text costs the bus 20 accesses and not 80. Groups start
+// at columns that are multiples of four, aligned words on the aligned frame
+// buffer; only the cells before the first group and after the last one are
+// stored singly.
+constexpr size_t GROUP = sizeof(uint64_t) / sizeof(Char);
+static_assert(NUM_COLS % GROUP == 0, "a row must be a whole number of groups");
+
+// A NUL-terminated string. Nothing past the NUL is read: a byte is looked
+// at only once the one before it has been found to be a glyph.
+struct Terminated {
+    const char *next;
+};
+
+bool empty(const Terminated &text)
+{
+    return *text.next == '\0';
+}
+
+bool glyph(const Terminated &text, size_t i)
+{
+    return text.next[i] != '\0' && text.next[i] != '\n';
+}
+
+// A counted text, in which NUL is a glyph like any other byte.
+struct Counted {
+    const char *next;
+    const char *end;
+};
+
+bool empty(const Counted &text)
+{
+    return text.next == text.end;
+}
+
+bool glyph(const Counted &text, size_t i)
+{
+    return text.next + i < text.end && text.next[i] != '\n';
+}
+
+// Packs a group of glyphs from the front of text into group's glyph bytes;
+// false if the group is not whole. Unrolled: one test a byte.
+template <size_t I = 0, class Text>
+[[gnu::always_inline]] inline bool gather(const Text &text, uint64_t &group)
+{
+    if constexpr (I == GROUP) {
+        return true;
+    } else {
+        if (!glyph(text, I))
+            return false;
+        group |= static_cast<uint64_t>(static_cast<uint8_t>(text.next[I])) << (16 * I);
+        return gather<I + 1>(text, group);
+    }
+}
+
+// A counted text's group, where four bytes are there to read: one load,
+// and a test of all four for '\n' at once.
+[[gnu::always_inline]] inline bool gather(const Counted &text, uint64_t &group)
+{
+    if (text.end - text.next < static_cast<ptrdiff_t>(GROUP))
+        return false;
+    uint32_t four;
+    __builtin_memcpy(&four, text.next, sizeof four);
+    const uint32_t newlines = four ^ 0x0A0A0A0Au; // a zero byte where '\n' was
+    if (((newlines - 0x01010101u) & ~newlines & 0x80808080u) != 0)
+        return false;
+    // The four bytes spread to the low byte of each 16-bit cell.
+    uint64_t glyphs = four;
+    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
+    glyphs = (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
+    group |= glyphs;
+    return true;
+}
+
+// Stores one cell of text's front byte.
+template <class Text> void single(Char *row_cells, size_t c, uint8_t attribute, Text &text)
+{
+    *reinterpret_cast<Cell *>(row_cells + c) = cell(static_cast<uint8_t>(*text.next++), attribute);
+}
+
+// Stores the run that starts at column c of the row, and returns the column
+// after it; text then starts after the run.
+template <class Text>
+[[gnu::always_inline]] inline size_t run(Char *row_cells, uint8_t attribute, size_t c, Text &text)
+{
+    for (; c % GROUP != 0 && glyph(text, 0); ++c)
+        single(row_cells, c, attribute, text);
+    const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
+    for (uint64_t group; c < NUM_COLS && gather(text, group = attributes); c += GROUP) {
+        *reinterpret_cast<Word *>(row_cells + c) = group;
+        text.next += GROUP;
+    }
+    for (; c < NUM_COLS && glyph(text, 0); ++c)
+        single(row_cells, c, attribute, text);
+    return c;
+}
+
+// The rest of a text after its first run: newlines, wraps and the runs
+// between them. Out of line, so that text that stays on its row saves no
+// registers.
+template <class Text>
+[[gnu::noinline]] void write_rest(Char *cells, size_t r, size_t c, uint8_t attribute, Text text)
+{
+    State s{cells, r, c, attribute};
+    while (!empty(text)) {
+        if (*text.next == '\n') {
+            newline(s);
+            ++text.next;
+            continue;
+        }
+        if (s.col >= NUM_COLS)
+            newline(s);
+        s.col = run(s.cells + NUM_COLS * s.row, s.color, s.col, text);
+    }
+    store(s);
+}
+
+// Writes text as print_char would, byte by byte. The common case, text
+// that stays on its row, moves only the column.
+template <class Text> void write(Text text)
+{
+    State s = load();
+    s.col = run(s.cells + NUM_COLS * s.row, s.color, s.col, text);
+    if (empty(text))
+        col = s.col;
+    else
+        write_rest(s.cells, s.row, s.col, s.color, text);
+}
+
 } // namespace
 
 // The exported operations work through the private helpers above, on the
@@ -170,10 +300,12 @@ void print_char(char character)
 
 void print_str(const char *str)
 {
-    State s = load();
-    for (size_t i = 0; str[i] != '\0'; ++i)
-        put(s, str[i]);
-    store(s);
+    write(Terminated{str});
+}
+
+void print_text(const char *text, size_t length)
+{
+    write(Counted{text, text + length});
 }
 
 void print_set_color(uint8_t foreground, uint8_t background)

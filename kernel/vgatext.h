@@ -80,8 +80,13 @@ void print_newline(void);
 void print_char(char character);
 
 // Writes each byte of the NUL-terminated string as print_char does. The
-// string is only read.
+// string is only read, and not past its NUL.
 void print_str(const char *str);
+
+// Writes each of the length bytes of text as print_char does, NUL
+// included: for text that is counted rather than terminated, such as a log
+// ring's. The text is only read.
+void print_text(const char *text, size_t length);
 
 // Sets the colour to foreground + 16 * background, cut to 8 bits. Values are
 // not masked: a foreground above 15 carries into the background bits.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A second console, built from the same header, for the test suites only.
 // It does what kernel/vgatext.cpp does but is written the plain way, on
-// purpose: print_str calls the exported print_char, print_char calls
-// print_newline, every step reads the globals again, and rows are simple
-// loops of 2-byte cells. `make test` runs every suite that checks the
+// purpose: print_str and print_text call the exported print_char,
+// print_char calls print_newline, every step reads the globals again, and
+// rows are simple loops of 2-byte cells. `make test` runs every suite that checks the
 // console's contract against it too, so that no suite can come to depend
 // on how our own console happens to be built.
 
@@ -65,6 +65,12 @@ extern "C" void print_str(const char *text)
 {
     for (const char *p = text; *p != '\0'; p++)
         print_char(*p);
+}
+
+extern "C" void print_text(const char *text, size_t length)
+{
+    for (size_t i = 0; i < length; i++)
+        print_char(text[i]);
 }
 
 extern "C" void print_set_color(uint8_t fg, uint8_t bg)

@@ -36,6 +36,11 @@ const char *c_api_check(Char *screen)
     print_newline();
     EXPECT(row == 2 && col == 0);
 
+    print_text("a\0b", 3);
+    EXPECT(screen[160].character == 'a' && screen[161].character == 0);
+    EXPECT(screen[162].character == 'b' && row == 2 && col == 3);
+    print_newline();
+
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLACK);
     clear_row(1);
     EXPECT(screen[80].character == ' ' && screen[80].color == 0x0F);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model.h"
 #include "screen.h"
 #include "vgatext.h"
 
@@ -151,6 +152,85 @@ TEST_P(Console, LongStringWrapsAndScrolls)
             ASSERT_EQ(at(r, c).character, want.character) << "row " << r << " col " << c;
             ASSERT_EQ(at(r, c).color, want.color) << "row " << r << " col " << c;
         }
+}
+
+// -- Text in runs -------------------------------------------------------------
+
+// print_str and print_text from every column, of lengths about the groups
+// of four cells and a row, on a middle and the bottom row, plain and with a
+// '\n' or (for print_text) a NUL inside: screen and cursor as the model,
+// byte by byte, gives them.
+TEST_P(Console, TextFromEveryColumnAsByteByByte)
+{
+    const size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   11,
+                              12, 13, 79, 80, 81, 83, 84, 85, 160, 163};
+    const size_t inserts[] = {SIZE_MAX, 0, 1, 3, 4, 5, 77, 80};
+    Model model;
+    std::string failure;
+    for (size_t start_row : {12, 24})
+        for (size_t start_col = 0; start_col <= 80 && failure.empty(); ++start_col)
+            for (size_t length : lengths)
+                for (size_t insert : inserts)
+                    for (const char special : {'\n', '\0'})
+                        for (bool counted : {false, true}) {
+                            if (insert != SIZE_MAX && insert >= length)
+                                continue;
+                            if ((special == '\0' && !counted) ||
+                                (insert == SIZE_MAX && special == '\0'))
+                                continue;
+                            std::string text;
+                            for (size_t i = 0; i < length; ++i)
+                                text += static_cast<char>(i == insert ? special
+                                                                      : 'A' + i % 26 + (i & 32));
+                            screen.fill_pattern(static_cast<uint32_t>(start_col + length));
+                            row = start_row;
+                            col = start_col;
+                            color = 0x3C;
+                            model.load(screen.bytes(), row, col, color);
+                            for (char c : text)
+                                model.put(static_cast<uint8_t>(c));
+                            if (counted)
+                                print_text(text.data(), text.size());
+                            else
+                                print_str(text.c_str());
+                            const long cell = model.mismatch(screen.bytes());
+                            if (cell >= 0 || row != model.row || col != model.col)
+                                failure =
+                                    std::string(counted ? "print_text" : "print_str") +
+                                    " from row " + std::to_string(start_row) + " col " +
+                                    std::to_string(start_col) + ", " + std::to_string(length) +
+                                    " bytes, " + (special == '\n' ? "'\\n'" : "NUL") + " at " +
+                                    std::to_string(insert) + ": cell " + std::to_string(cell) +
+                                    ", cursor " + std::to_string(row) + "," + std::to_string(col) +
+                                    " where the model has " + std::to_string(model.row) + "," +
+                                    std::to_string(model.col);
+                        }
+    EXPECT_EQ(failure, "");
+}
+
+// A text that ends against an inaccessible page, from columns in and
+// across a group: nothing past its NUL, or its length, is read.
+TEST_P(Console, TextIsReadOnlyToItsEnd)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto *map = static_cast<char *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+    for (size_t length = 0; length <= 9; ++length)
+        for (size_t start_col = 0; start_col < 8; ++start_col) {
+            char *const terminated = map + page - length - 1;
+            std::memset(terminated, 'r', length);
+            terminated[length] = '\0';
+            col = start_col;
+            print_str(terminated);
+            EXPECT_EQ(col, start_col + length);
+            char *const counted = map + page - length;
+            col = start_col;
+            print_text(counted, length);
+            EXPECT_EQ(col, start_col + length);
+        }
+    munmap(map, 2 * page);
 }
 
 // -- Scrolling --------------------------------------------------------------

@@ -13,6 +13,7 @@
 enum OpKind : uint8_t {
     OP_CHAR,
     OP_STR,
+    OP_TEXT, // print_text: counted, NUL a glyph
     OP_NEWLINE,
     OP_CLEAR,
     OP_CLEAR_ROW,
@@ -24,8 +25,9 @@ struct Op {
     static constexpr size_t TEXT_MAX = 255;
 
     OpKind kind;
-    uint8_t a, b; // the character, the colours, or the screen
-    size_t row;   // for clear_row: any value, most within 0..39
+    uint8_t a, b;  // the character, the colours, or the screen
+    size_t row;    // for clear_row: any value, most within 0..39
+    size_t length; // of the text, for print_text
     char text[TEXT_MAX + 1];
 };
 
@@ -51,18 +53,18 @@ inline Op decode_op(ByteReader &in)
     // Not Op{}: zeroing the whole text would be a memset call in a kernel.
     Op op;
     op.a = op.b = 0;
-    op.row = 0;
+    op.row = op.length = 0;
     op.text[0] = '\0';
     const uint8_t selector = in.next() % 16;
     if (selector < 6) {
         op.kind = OP_CHAR;
         op.a = in.next();
     } else if (selector < 9) {
-        op.kind = OP_STR;
-        const size_t length = in.next();
-        for (size_t i = 0; i < length; ++i)
+        op.kind = selector < 8 ? OP_STR : OP_TEXT;
+        op.length = in.next();
+        for (size_t i = 0; i < op.length; ++i)
             op.text[i] = static_cast<char>(in.next());
-        op.text[length] = '\0';
+        op.text[op.length] = '\0';
     } else if (selector < 11) {
         op.kind = OP_NEWLINE;
     } else if (selector == 11) {
@@ -94,6 +96,11 @@ inline void apply_op(const Op &op, Model &model)
     case OP_STR:
         print_str(op.text);
         model.put_str(op.text);
+        break;
+    case OP_TEXT:
+        print_text(op.text, op.length);
+        for (size_t i = 0; i < op.length; ++i)
+            model.put(static_cast<uint8_t>(op.text[i]));
         break;
     case OP_NEWLINE:
         print_newline();

@@ -1,15 +1,15 @@
 #!/bin/bash
 # Attaches gdb to the demo kernel as `make debug` does, stops at
-# kernel_main, then at the console's out-of-line print_char function the
-# first time it is entered with '\n' (the first argument, in %dil), and
-# reads the console's own variables and the screen through `buffer`; then
-# returns from that call and reads the cursor again.
+# kernel_main, then at the console's print_clear function the second time
+# the demo calls it, and reads the console's own variables and the screen
+# through `buffer`; then returns from that call and reads them again.
 #
-# What it expects follows from the demo's calls alone: before its first
-# '\n' the demo has cleared the screen in light green on black (0x0A) and
-# printed "scrolling: line 1", 17 characters, with no newline; the newline
-# then moves the cursor to row 1, column 0. Whatever the console calls
-# inside itself, or inlines, no '\n' reaches print_char before that one.
+# What it expects follows from the demo's calls alone: before its second
+# print_clear the demo has printed 40 lines "scrolling: line N" and a
+# newline each, in light green on black (0x0A), from row 0, so that row 0
+# now holds line 17 and the cursor rests at row 24, column 0; then it has
+# set light grey on black (0x07). The clear blanks the screen in 0x07 and
+# leaves the cursor where it was. No console calls print_clear itself.
 # Runs headless, and gdb reaches QEMU through a socket file of the run's
 # own, not a port.
 #   tests/debug/check-gdb.sh ISO KERNEL_ELF LOG_DIR
@@ -30,10 +30,10 @@ trap 'kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.1; done
 
 timeout 120 gdb -batch -nx -ex "target remote $sock" -x "$top/demo/debug.gdb" \
-    -ex 'break *print_char if ($rdi & 0xff) == 10' -ex continue \
+    -ex 'break *print_clear' -ex continue -ex continue \
     -ex 'info symbol $pc' \
     -ex 'print row' -ex 'print col' -ex 'print/x color' -ex 'x/8hx buffer' \
-    -ex finish -ex 'print row' -ex 'print col' \
+    -ex finish -ex 'print row' -ex 'print col' -ex 'x/8hx buffer' \
     "$elf" >"$log" 2>&1
 status=$?
 
@@ -46,11 +46,13 @@ expect() {
     fi
 }
 expect 'stops at kernel_main' '^Breakpoint 1, kernel_main '
-expect 'stops at print_char' '^print_char in section \.text'
-expect 'row is 0' '^\$1 = 0$'
-expect 'col is 17' '^\$2 = 17$'
-expect 'color is light green on black' '^\$3 = 0xa$'
+expect 'stops at print_clear' '^print_clear in section \.text'
+expect 'row is 24' '^\$1 = 24$'
+expect 'col is 0' '^\$2 = 0$'
+expect 'color is light grey on black' '^\$3 = 0x7$'
 expect 'buffer shows "scrollin" in 0x0A' \
     '^0xb8000:[[:space:]]+0x0a73[[:space:]]+0x0a63[[:space:]]+0x0a72[[:space:]]+0x0a6f[[:space:]]+0x0a6c[[:space:]]+0x0a6c[[:space:]]+0x0a69[[:space:]]+0x0a6e$'
-expect 'after the newline row is 1' '^\$4 = 1$'
-expect 'after the newline col is 0' '^\$5 = 0$'
+expect 'after the clear row is 24' '^\$4 = 24$'
+expect 'after the clear col is 0' '^\$5 = 0$'
+expect 'after the clear buffer shows blanks in 0x07' \
+    '^0xb8000:([[:space:]]+0x0720){8}$'

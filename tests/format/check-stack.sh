@@ -1,10 +1,13 @@
 #!/bin/bash
-# The formatter's stack, as the compiler reports it (-fstack-usage): every
-# function's frame must be of a fixed size, and their sum, a bound on the
-# deepest call chain since none of them recurses, at most LIMIT bytes.
-#   tests/format/check-stack.sh STACK_USAGE_FILE LIMIT
+# The formatter's stack: every frame, as the compiler reports it
+# (-fstack-usage), must have a fixed size, and the deepest call chain
+# through the object's own functions at most LIMIT bytes. The chains come
+# from the object's calls: a direct call or tail jump to a function, and,
+# for a call through a pointer (a sink), each of the object's static
+# functions. A caller's own sink and the console below are not counted.
+#   tests/format/check-stack.sh STACK_USAGE_FILE OBJECT LIMIT   (OBJECT built with -g)
 set -u
-su=$1 limit=$2
+su=$1 obj=$2 limit=$3
 if [ ! -s "$su" ]; then
     echo "FAIL no stack figures in $su"
     exit 1
@@ -16,16 +19,66 @@ if [ -z "$unbounded" ]; then
 else
     echo "FAIL frames of unbounded size: $unbounded"
 fi
-total=$(awk -F'\t' '{ n += $2 } END { print n + 0 }' "$su")
-# Each frame by its function's name (GCC 12 names a variadic one ")": by
-# its line, then).
-frames=$(c++filt <"$su" | awk -F'\t' '{
-    split($1, f, ":"); name = "line " f[2]
-    if (match($1, /[A-Za-z_][A-Za-z_0-9]*\(/)) name = substr($1, RSTART, RLENGTH - 1)
-    else if ($1 ~ /:[A-Za-z_][A-Za-z_0-9]*$/) { sub(/.*:/, "", $1); name = $1 }
-    printf "%s%s %d", sep, name, $2; sep = ", " }')
-if [ "$total" -le "$limit" ]; then
-    echo "ok at most $total bytes of stack in any call chain (limit $limit); frames: $frames"
-else
-    echo "FAIL up to $total bytes of stack in a call chain, over the limit of $limit; frames: $frames"
-fi
+
+# Each function's symbol, kind and source line; the frames are found by
+# line, since the compiler names a frame in its own way (GCC 12 calls a
+# variadic function ")").
+{
+    nm -l --defined-only "$obj" | awk '$2 ~ /^[tT]$/ && NF == 4 {
+        sub(/^(\.\/)+/, "", $4); print "sym", $3, $2, $4 }'
+    awk -F'\t' '{ split($1, f, ":"); print "frame", f[1] ":" f[2], $2 }' "$su"
+    # A branch's target: the relocation that follows it, or else a
+    # function's start in the same object. "call *" and "jmp *%reg" go
+    # through a pointer; "jmp *table" is a switch.
+    objdump -dr --no-show-raw-insn "$obj" | awk '
+        /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn); branch = 0; next }
+        /R_X86_64_/ {
+            if (branch) { t = $3; sub(/[-+]0x[0-9a-f]+$/, "", t); print "call", fn, t }
+            branch = 0; next }
+        {
+            branch = 0
+            if ($2 !~ /^(call|jmp|j[a-z]+)$/) next
+            if ($3 ~ /^\*%[a-z0-9]+$/ || ($2 == "call" && $3 ~ /^\*/)) { print "indirect", fn; next }
+            if ($3 ~ /^\*/) next
+            branch = 1
+            if ($4 ~ /^<[^+]*>$/) { t = $4; gsub(/[<>]/, "", t); if (t != fn) print "call", fn, t }
+        }'
+} | awk -v limit="$limit" '
+    $1 == "sym" { kind[$2] = $3; at[$4] = $2; n++; name[n] = $2; next }
+    $1 == "frame" { frame_at[$2] = $3; next }
+    $1 == "call" { calls[$2] = calls[$2] " " $3; next }
+    $1 == "indirect" { indirect[$2] = 1; next }
+    # The deepest chain from f: its frame and its deepest callee.
+    function depth(f,    i, m, d, best, c, k) {
+        if (f in done) return done[f]
+        if (f in busy) { cycle = f; return 0 }
+        busy[f] = 1
+        best = 0; chain[f] = ""
+        m = split(calls[f], c, " ")
+        if (f in indirect)
+            for (i = 1; i <= n; i++) if (kind[name[i]] == "t") c[++m] = name[i]
+        for (i = 1; i <= m; i++) {
+            if (!(c[i] in kind)) continue # outside the object
+            d = depth(c[i])
+            if (d > best) { best = d; chain[f] = c[i] }
+        }
+        delete busy[f]
+        done[f] = frame[f] + best
+        return done[f]
+    }
+    END {
+        if (n == 0) { print "FAIL no functions found"; exit 1 }
+        for (l in at) if (l in frame_at) frame[at[l]] = frame_at[l]
+        for (i = 1; i <= n; i++)
+            if (!(name[i] in frame)) { print "FAIL no stack figure for " name[i]; exit 1 }
+        deepest = 0
+        for (i = 1; i <= n; i++) {
+            d = depth(name[i])
+            if (d > deepest) { deepest = d; top = name[i] }
+        }
+        if (cycle != "") { print "FAIL " cycle " is part of a recursion: no bound"; exit 1 }
+        path = ""
+        for (f = top; f != ""; f = chain[f]) path = path (path ? " -> " : "") f " " frame[f]
+        verdict = deepest <= limit ? "ok at most" : "FAIL"
+        printf "%s %d bytes of stack in a call chain (limit %d): %s\n", verdict, deepest, limit, path
+    }' | c++filt

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "model.h"
+#include "print_format.h"
 #include "screen.h"
 #include "vgatext.h"
 
@@ -66,6 +67,10 @@ const char LONG_LINE[] = "An outer line of ninety characters that wraps on the b
                          "scrolls, and goes on.";
 static_assert(sizeof LONG_LINE - 1 == 86);
 
+#define ROW_OF_80 "================================================================================"
+#define NEWLINES_24 "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+static_assert(sizeof ROW_OF_80 - 1 == 80 && sizeof NEWLINES_24 - 1 == 24);
+
 // clang-format off
 const Outer OUTERS[] = {
     {"print_str wrapping and scrolling from the bottom row", 24, 40, [] { print_str(LONG_LINE); }},
@@ -75,12 +80,11 @@ const Outer OUTERS[] = {
     {"print_char on a full middle row", 12, 80, [] { print_char('x'); }},
     {"print_clear", 12, 34, [] { print_clear(); }},
     {"clear_row(24)", 24, 3, [] { clear_row(24); }},
+    {"print_str filling row 12 from column 0", 12, 0, [] { print_str(ROW_OF_80); }},
+    {"print_format of a line with a number and a string", 24, 50,
+     [] { print_format("[%5u] %s: %d\n", 42u, "outer", -7); }},
 };
 // clang-format on
-
-#define ROW_OF_80 "================================================================================"
-#define NEWLINES_24 "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
-static_assert(sizeof ROW_OF_80 - 1 == 80 && sizeof NEWLINES_24 - 1 == 24);
 
 // Each nested call beside the same call on the model. The last three leave
 // the cursor where an interrupted call that looks at it again goes wrong:

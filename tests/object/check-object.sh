@@ -60,7 +60,8 @@ T print_char
 T print_clear
 T print_newline
 T print_set_color
-T print_str'
+T print_str
+T print_text'
     links='links alone'
 fi
 check "exports exactly $exports" '

@@ -90,3 +90,36 @@ printf '#!/bin/sh\necho 4.20231024.eo\n' >"$work/tool/vostel-version"
 chmod +x "$work/tool/vostel-version"
 expect 'the tool table fails a wrong identifier' 0 '^FAIL no arguments: .*4\.20231024\.eo' \
     "$top/tests/tool/check-tool.sh" "$work/tool"
+
+# -- tests/format/check-stack.sh ---------------------------------------------------
+# Small objects with the kernel's flags: a chain through a pointer to a
+# static sink with a large frame, a recursion, and a chain that fits.
+stack=$top/tests/format/check-stack.sh
+cat >"$work/sink.cpp" <<'CODE'
+#define STEP __attribute__((noipa))
+STEP static void big(char c, void *out) { volatile char pad[300]; pad[c & 7] = c; *(char *)out = pad[1]; }
+extern "C" STEP void each(void (*f)(char, void *), void *out) { volatile char pad[64]; pad[0] = 1; f(pad[0], out); }
+extern "C" STEP void start(void *out) { each(big, out); *(volatile char *)out = 0; }
+CODE
+cat >"$work/recursion.cpp" <<'CODE'
+#define STEP __attribute__((noipa))
+extern "C" STEP int pong(int n);
+extern "C" STEP int ping(int n) { volatile char pad[16]; pad[0] = 0; return n > 0 ? pong(n - 1) + pad[0] : 0; }
+extern "C" STEP int pong(int n) { volatile char pad[16]; pad[0] = 0; return ping(n) + pad[0]; }
+CODE
+cat >"$work/fits.cpp" <<'CODE'
+#define STEP __attribute__((noipa))
+extern "C" STEP void leaf(volatile char *p) { volatile char pad[32]; pad[0] = *p; *p = pad[0]; }
+extern "C" STEP void root(volatile char *p) { volatile char pad[32]; pad[0] = *p; leaf(p); *p = pad[0]; }
+CODE
+for f in sink recursion fits; do
+    # shellcheck disable=SC2086
+    g++ ${KERNEL_CXXFLAGS:--O2 -g} -fstack-usage -c "$work/$f.cpp" -o "$work/$f.o"
+done
+expect 'a frame called through a pointer counts in the chain' 0 \
+    '^FAIL [0-9]+ bytes of stack in a call chain \(limit 100\): start [0-9]+ -> each [0-9]+ -> big' \
+    "$stack" "$work/sink.su" "$work/sink.o" 100
+expect 'a recursion has no bound' 0 '^FAIL p[io]ng is part of a recursion' \
+    "$stack" "$work/recursion.su" "$work/recursion.o" 256
+expect 'a chain within the limit passes' 0 '^ok at most [0-9]+ bytes .*: root [0-9]+ -> leaf [0-9]+$' \
+    "$stack" "$work/fits.su" "$work/fits.o" 256
