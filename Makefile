@@ -69,7 +69,7 @@ help:
 	@echo 'make               build $(BUILD)/vgatext.o, $(BUILD)/print_format.o and $(BUILD)/vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
-	@echo 'make bench         frame-buffer accesses and instructions per operation'
+	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
@@ -134,6 +134,19 @@ $(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/em
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
+# The bench kernel: the benchmark's operations on the VGA adapter, this
+# console beside the baseline.
+$(BUILD)/kernel/bench-kernel.o: bench/guest.cpp bench/operations.h bench/baseline.h demo/io.h \
+                                kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/baseline.o: bench/baseline.cpp bench/baseline.h kernel/vgatext.h $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_format.o
+
 $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o $(BUILD)/vgatext.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
@@ -154,6 +167,10 @@ $(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg $(BUILD)/iso-date
 	cp $< $(BUILD)/iso-$*/boot/kernel.elf
 	cp demo/grub.cfg $(BUILD)/iso-$*/boot/grub/grub.cfg
 	grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) 2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
+
+# A flat image, loaded at 1 MiB: QEMU boots it with -kernel, no boot loader.
+$(BUILD)/%.bin: $(BUILD)/kernel/%.elf
+	objcopy -O binary $< $@
 
 iso: $(BUILD)/vostel-demo.iso
 
@@ -370,20 +387,22 @@ test:
 
 # ---------------------------------------------------------------------------
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC
-# and the Clang object, beside a one-access-per-cell baseline.
+# and the Clang object, beside a one-access-per-cell baseline; then the
+# time per call in a QEMU guest, beside the same baseline.
 
-$(BUILD)/bench: bench/bench.cpp bench/baseline.cpp bench/baseline.h kernel/vgatext.h kernel/print_format.h \
-                $(BUILD)/vgatext.o $(BUILD)/print_format.o
+$(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/baseline.h kernel/vgatext.h \
+                kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp \
 	    $(BUILD)/vgatext.o $(BUILD)/print_format.o \
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 bench:
-	@./scripts/need valgrind
-	@$(MAKE) --no-print-directory build/bench CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory build/clang/bench CXX=$(CLANGXX) BUILD=build/clang
-	@bench/run.sh build/bench gcc
-	@bench/run.sh build/clang/bench clang
+	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)
+	@$(MAKE) --no-print-directory build/bench build/bench-kernel.bin CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
+	@bench/run.sh build/bench gcc; s1=$$?; bench/run.sh build/clang/bench clang; s2=$$?; \
+	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \
+	    [ $$s1 = 0 ] && [ $$s2 = 0 ]
 
 clean:
 	rm -rf build

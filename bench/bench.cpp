@@ -6,25 +6,17 @@
 //   bench vgatext|baseline OPERATION N
 // prints "screen ADDRESS BYTES" on stderr first.
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
-#include "baseline.h"
-#include "print_format.h"
-#include "vgatext.h"
+#include "operations.h"
 
 namespace {
 
 // One byte more, so that the odd screen can start one byte in.
 alignas(4096) uint8_t screen[80 * 25 * sizeof(Char) + 1];
-
-const char TEXT80[] =
-    "The quick brown fox jumps over the lazy dog while the console counts its writes.";
-static_assert(sizeof TEXT80 - 1 == 80);
-const char LINE30[] = "A line of thirty characters...\n";
-static_assert(sizeof LINE30 - 1 == 31);
 
 // The demo kernel's own digit loops, from before it had print_format: the
 // hand-written code the formatter replaces, on the same console.
@@ -50,62 +42,18 @@ const char WORD[] = "kernel";
 // Read at run time, so that no compiler works the digits out beforehand.
 volatile size_t decimal = 1234567890;
 volatile uint64_t address = 0xFFFFFFFF80100000u;
-volatile unsigned sequence = 4711;
-volatile int status = -22;
-const char *volatile unit = "disk";
 
-// The same formatter on the baseline, a character at a time.
-void baseline_format(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    print_vformat_to([](char c, void *) { baseline::print_char(c); }, nullptr, format, args);
-    va_end(args);
-}
-
-// A log line of about 40 characters.
-#define LOG_LINE "[%5u] %s: %d, the kernel's log line\n", sequence, unit, status
-
-struct Operation {
-    const char *name;
-    void (*console)();
-    void (*base)();
-    bool odd = false; // on a screen one byte off alignment
-};
-
-// One row an operation, as a table.
+// The formatter's rows: print_format, and the hand loop it replaced (both
+// on this console).
 // clang-format off
-const Operation operations[] = {
-    {"print_char",
-     [] { col = 0; print_char('x'); },
-     [] { baseline::col = 0; baseline::print_char('x'); }},
-    {"str_80",
-     [] { row = 0; col = 0; print_str(TEXT80); },
-     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(TEXT80); }},
-    {"str_30_nl",
-     [] { row = 0; col = 0; print_str(LINE30); },
-     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(LINE30); }},
-    {"format_line",
-     [] { row = 0; col = 0; print_format(LOG_LINE); },
-     [] { baseline::row = 0; baseline::col = 0; baseline_format(LOG_LINE); }},
-    {"str_80_odd",
-     [] { row = 0; col = 0; print_str(TEXT80); },
-     [] { baseline::row = 0; baseline::col = 0; baseline::print_str(TEXT80); },
-     true},
-    {"clear_row", [] { clear_row(12); }, [] { baseline::clear_row(12); }},
-    {"scroll",
-     [] { row = 24; print_newline(); },
-     [] { baseline::row = 24; baseline::print_newline(); }},
-    {"print_clear", [] { print_clear(); }, [] { baseline::print_clear(); }},
-    // The formatter's rows: print_format, and the hand loop (both on this
-    // console).
+const bench::Operation FORMAT_OPERATIONS[] = {
     {"%d",
      [] { col = 0; print_format("%d", static_cast<int>(decimal)); },
-     [] { col = 0; hand_decimal(decimal); }},
+     [] { col = 0; hand_decimal(decimal); }, false},
     {"%016lx",
      [] { col = 0; print_format("%016lx", static_cast<unsigned long>(address)); },
-     [] { col = 0; hand_hex(address, 16); }},
-    {"%s", [] { col = 0; print_format("%s", WORD); }, [] { col = 0; print_str(WORD); }},
+     [] { col = 0; hand_hex(address, 16); }, false},
+    {"%s", [] { col = 0; print_format("%s", WORD); }, [] { col = 0; print_str(WORD); }, false},
 };
 // clang-format on
 
@@ -119,17 +67,17 @@ int main(int argc, char **argv)
     }
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
-    for (const Operation &op : operations)
-        if (std::strcmp(op.name, argv[2]) == 0) {
-            Char *cells = reinterpret_cast<Char *>(screen + (op.odd ? 1 : 0));
-            buffer = cells;
-            baseline::buffer = cells;
-            std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(cells),
-                         80 * 25 * sizeof(Char));
-            for (long i = 0; i < n; ++i)
-                (base ? op.base : op.console)();
-            return 0;
-        }
+    using Table = std::span<const bench::Operation>;
+    for (const Table table : {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS)})
+        for (const bench::Operation &op : table)
+            if (std::strcmp(op.name, argv[2]) == 0) {
+                bench::use_screen(op, screen);
+                std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(buffer),
+                             80 * 25 * sizeof(Char));
+                for (long i = 0; i < n; ++i)
+                    (base ? op.base : op.console)();
+                return 0;
+            }
     std::fprintf(stderr, "%s: unknown operation %s\n", argv[0], argv[2]);
     return 2;
 }

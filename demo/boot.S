@@ -1,13 +1,16 @@
 /* SPDX-License-Identifier: MIT */
-/* Multiboot2 entry for the demo and test kernels.
+/* Multiboot2 and Multiboot 1 entry for the demo, test and bench kernels.
  *
- * GRUB enters _start in 32-bit protected mode with paging off. We map the
- * first GiB twice with 2 MiB pages, at 0 (so that the text frame buffer at
- * 0xB8000 is reachable at its own address, as the console expects) and at
- * the top 2 GiB (where the kernel code model puts code and data), enter long
- * mode, clear .bss and call kernel_main(magic, info). */
+ * GRUB (or QEMU, with -kernel) enters _start in 32-bit protected mode with
+ * paging off. We map the first GiB twice with 2 MiB pages, at 0 (so that
+ * the text frame buffer at 0xB8000 is reachable at its own address, as the
+ * console expects) and at the top 2 GiB (where the kernel code model puts
+ * code and data), enter long mode, clear .bss and call
+ * kernel_main(magic, info). */
 
 #define KERNEL_VMA      0xFFFFFFFF80000000
+#define MB1_MAGIC       0x1BADB002
+#define MB1_LOAD_FIELDS (1 << 16)       /* where to load: for a flat image */
 #define MB2_MAGIC       0xE85250D6
 #define MB2_ARCH_I386   0
 #define PAGE_PRESENT_RW 0x3
@@ -28,6 +31,14 @@ mb2_header:
     .short 0, 0                         /* end tag */
     .long 8
 mb2_header_end:
+
+/* Multiboot 1, for QEMU's -kernel, which boots a flat image of the kernel
+ * (objcopy -O binary) without a boot loader: loaded at 1 MiB, the rest of
+ * the zero-initialised data cleared. */
+    .balign 4
+mb1_header:
+    .long MB1_MAGIC, MB1_LOAD_FIELDS, -(MB1_MAGIC + MB1_LOAD_FIELDS)
+    .long mb1_header, __image_start, __image_end, __image_bss_end, _start
 
     .section .boot.text, "ax"
     .code32

@@ -17,6 +17,7 @@ PHDRS
 SECTIONS
 {
     . = 1M;
+    __image_start = .;
     .boot : {
         KEEP(*(.multiboot))
         *(.boot.text)
@@ -27,11 +28,13 @@ SECTIONS
     .text ALIGN(4K) : AT(ADDR(.text) - KERNEL_VMA) { *(.text .text.*) } :text
     .rodata ALIGN(4K) : AT(ADDR(.rodata) - KERNEL_VMA) { *(.rodata .rodata.*) } :rodata
     .data ALIGN(4K) : AT(ADDR(.data) - KERNEL_VMA) { *(.data .data.*) } :data
+    __image_end = LOADADDR(.data) + SIZEOF(.data);
     .bss ALIGN(4K) : AT(ADDR(.bss) - KERNEL_VMA) {
         __bss_start = .;
         *(.bss .bss.* COMMON)
         __bss_end = .;
     }
+    __image_bss_end = LOADADDR(.bss) + SIZEOF(.bss);
 
     /* Nothing would run constructors: a kernel that needs them fails here. */
     .init_array : { *(.init_array* .ctors*) }
