@@ -59,7 +59,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
+.PHONY: all help install uninstall test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -76,7 +76,8 @@ help:
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
 	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
-	@echo 'make install       vostel-version and its man page into DESTDIR/PREFIX'
+	@echo 'make install       vostel-version, its man page and the console library into DESTDIR/PREFIX'
+	@echo 'make uninstall     remove what make install put there'
 	@echo 'make clean         remove build/'
 
 # ---------------------------------------------------------------------------
@@ -106,9 +107,25 @@ $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
 
-install: $(BUILD)/vostel-version
+# The tool and its man page; the console as a library, laid out as a -dev
+# package lays one out: its headers and objects in folders of their own,
+# and a pkg-config file that names them (`pkg-config --cflags --libs
+# vgatext`), with the release identifier as its version.
+INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
+INSTALLED_CONSOLE := include/vgatext/vgatext.h include/vgatext/print_format.h \
+                     lib/vgatext/vgatext.o lib/vgatext/print_format.o lib/pkgconfig/vgatext.pc
+install: $(BUILD)/vostel-version $(BUILD)/vgatext.o $(BUILD)/print_format.o
 	install -D -m 755 $(BUILD)/vostel-version $(DESTDIR)$(PREFIX)/bin/vostel-version
 	install -D -m 644 vostel/vostel-version.1 $(DESTDIR)$(PREFIX)/share/man/man1/vostel-version.1
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext kernel/vgatext.h kernel/print_format.h
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(BUILD)/vgatext.o $(BUILD)/print_format.o
+	install -d $(DESTDIR)$(PREFIX)/lib/pkgconfig
+	sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" kernel/vgatext.pc.in \
+	    >$(DESTDIR)$(PREFIX)/lib/pkgconfig/vgatext.pc
+
+uninstall:
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED_TOOL) $(INSTALLED_CONSOLE))
+	rmdir --ignore-fail-on-non-empty $(DESTDIR)$(PREFIX)/include/vgatext $(DESTDIR)$(PREFIX)/lib/vgatext
 
 # ---------------------------------------------------------------------------
 # Kernels: the demo and the emulator test kernel share the boot code.
@@ -150,6 +167,18 @@ $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_form
 $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o $(BUILD)/vgatext.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+
+# The test kernel in the other layout the kernel code model allows, that of
+# many small kernels: linked and run at 1 MiB, identity-mapped, with nothing
+# in the top 2 GiB. The same boot code and scenarios.
+$(BUILD)/kernel/boot-low.o: demo/boot.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) -DIDENTITY_ONLY -c $< -o $@
+
+$(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/test-kernel.o \
+                                     $(BUILD)/vgatext.o demo/kernel.ld
+	@./scripts/need $(KERNEL_TOOLS)
+	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
 # A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick.
 # xorriso takes its volume and file dates from these commands, not from
@@ -247,8 +276,9 @@ TAG     = $(or $(LABEL),$(CC))
 # `make test` runs them on the alternative console of tests/alternative/
 # as well, as the *-alternative suites. Suites that deliberately check our
 # own object, and not the contract, stay out of both lists:
-#   tool-*, repro-*  the tool, and the same bytes from a second build:
-#                    properties of our build, not of a console;
+#   tool-*, repro-*, the tool, the installed library and the same bytes
+#   install-*        from a second build: properties of our build, not of
+#                    a console;
 #   lint             format, clang-tidy and cppcheck: our source's habits;
 #   make bench       its targets are our object's access and instruction
 #                    counts, which a plain console is free to miss;
@@ -258,7 +288,7 @@ TAG     = $(or $(LABEL),$(CC))
 #   stack-*          the formatter's stack, the same whichever console;
 #   fuzz-format-*    the formatter against the C library, on a string.
 # The gates (check-gates) test our own scripts on fixtures.
-check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso \
+check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
@@ -270,15 +300,21 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) qemu-low-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
+	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) keys-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 
 # One compiler's build: the contract, then nested calls at every
-# instruction, the tool, and a second build that must give the same bytes.
+# instruction, the tool, the installed library, and a second build that
+# must give the same bytes.
 check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
+	@./scripts/need pkg-config
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' KERNEL_LDFLAGS='$(KERNEL_LDFLAGS)' \
+	    $(SUITE) install-$(TAG) tests/install/check-install.sh $(BUILD) $(CXX) $(RESULTS)
 	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.

@@ -6,9 +6,11 @@
  * the text frame buffer at 0xB8000 is reachable at its own address, as the
  * console expects) and at the top 2 GiB (where the kernel code model puts
  * code and data), enter long mode, clear .bss and call
- * kernel_main(magic, info). */
+ * kernel_main(magic, info). Built with IDENTITY_ONLY, for a kernel linked
+ * at 1 MiB (kernel.ld with KERNEL_VMA=0), it maps the first GiB at 0 alone.
+ */
 
-#define KERNEL_VMA      0xFFFFFFFF80000000
+#define KERNEL_VMA_PDPT 510             /* 0xFFFFFFFF80000000 >> 30, mod 512 */
 #define MB1_MAGIC       0x1BADB002
 #define MB1_LOAD_FIELDS (1 << 16)       /* where to load: for a flat image */
 #define MB2_MAGIC       0xE85250D6
@@ -58,11 +60,14 @@ _start:
 
     mov $(pdpt_low + PAGE_PRESENT_RW), %eax
     mov %eax, pml4
+    mov $(page_directory + PAGE_PRESENT_RW), %eax
+    mov %eax, pdpt_low
+#ifndef IDENTITY_ONLY
     mov $(pdpt_high + PAGE_PRESENT_RW), %eax
     mov %eax, pml4 + 511 * 8
     mov $(page_directory + PAGE_PRESENT_RW), %eax
-    mov %eax, pdpt_low
-    mov %eax, pdpt_high + 510 * 8       /* 0xFFFFFFFF80000000 */
+    mov %eax, pdpt_high + KERNEL_VMA_PDPT * 8
+#endif
 
     xor %ecx, %ecx
 1:  mov %ecx, %eax

@@ -1,9 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 /* The boot code runs where GRUB loads it, at 1 MiB; everything else is
- * linked at the same physical addresses plus KERNEL_VMA, in the top 2 GiB. */
+ * linked at the same physical addresses plus KERNEL_VMA, in the top 2 GiB.
+ * With `--defsym KERNEL_VMA=0` everything runs where it is loaded, in the
+ * low 2 GiB, and the boot code must map nothing else (IDENTITY_ONLY). */
 
 ENTRY(_start)
-KERNEL_VMA = 0xFFFFFFFF80000000;
+KERNEL_VMA = DEFINED(KERNEL_VMA) ? KERNEL_VMA : 0xFFFFFFFF80000000;
 
 PHDRS
 {

@@ -1,17 +1,22 @@
 #!/bin/bash
 # Boots the test kernel in QEMU headless, under a deadline, and compares
 # every screen it read back from the emulated VGA memory with the host run
-# of the same scenarios. The debug-port log and QEMU's own output stay in
+# of the same scenarios. The kernel is a GRUB image, or a flat one (.bin)
+# that QEMU loads itself. The debug-port log and QEMU's own output stay in
 # LOG_DIR.
-#   tests/emulator/run-qemu.sh ISO HOST_EXPECT LOG_DIR
+#   tests/emulator/run-qemu.sh ISO|BIN HOST_EXPECT LOG_DIR
 set -u
-iso=$1 expect=$2 logs=$3
+image=$1 expect=$2 logs=$3
 mkdir -p "$logs"
 guest=$logs/qemu-guest.txt host=$logs/qemu-host.txt
 rm -f "$guest"
+case $image in
+*.bin) boot=(-kernel "$image") ;;
+*) boot=(-cdrom "$image" -boot d) ;;
+esac
 
 timeout 300 qemu-system-x86_64 \
-    -machine pc -m 256 -cdrom "$iso" -boot d \
+    -machine pc -m 256 "${boot[@]}" \
     -display none -serial none -monitor none -no-reboot \
     -debugcon file:"$guest" \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 \

@@ -17,7 +17,7 @@ check() {
     if why=$(eval "$2" 2>&1); then
         echo "ok $1"
     else
-        echo "FAIL $1: $why"
+        echo "FAIL $1: ${why//$'\n'/ }"
     fi
 }
 
@@ -103,6 +103,11 @@ check 'asks for no GOT, TLS or low 32-bit address' '
     bad=$(grep -vxE "R_X86_64_(PC32|PLT32|32S|64|PC64)" <<<"$kinds")
     [ -z "$bad" ] || { echo $bad; false; }'
 
+# The kernel code model's two ends of the address space: a kernel in the
+# top 2 GiB, and one identity-mapped and linked at 1 MiB.
 check "$links at the top 2 GiB with no undefined symbol" '
     ld -static -nostdlib --no-undefined -e 0 -Ttext=0xffffffff80100000 \
+        -o "$work/linked" "$obj" $console'
+check "$links at 1 MiB with no undefined symbol" '
+    ld -static -nostdlib --no-undefined -e 0 -Ttext=0x100000 \
         -o "$work/linked" "$obj" $console'

@@ -42,7 +42,9 @@ global_through_the_got|gcc|-fno-pic -mcmodel=kernel|-fpic|console|asks for no GO
 absolute_address_below_4_gib|gcc||-mcmodel=small|console|asks for no GOT, TLS or low 32-bit address|FAIL|R_X86_64_32|int x; int *where() { return &x; }
 floating_point_sum|gcc|-mno-sse -mno-sse2||console|has no x87, MMX, SSE or AVX instruction|FAIL|add|float sum(float a, float b) { return a + b; }
 constructor|gcc|||console|has no constructor or start-up section|FAIL|init_array|int f(); int x = f();
+calls_between_operations_link_low|clang|-fno-tree-loop-distribute-patterns||console|links alone at 1 MiB with no undefined symbol|ok||__attribute__((noinline)) void a(volatile char *p) { *p = 1; } void b(volatile char *p) { a(p); a(p + 1); }
 block_copy_made_into_memcpy|clang|-fno-tree-loop-distribute-patterns||console|references no outside symbol|FAIL|memcpy|struct Big { char b[4096]; }; void copy(Big *to, const Big *from) { *to = *from; }
+block_copy_links_low|clang|-fno-tree-loop-distribute-patterns||console|links alone at 1 MiB with no undefined symbol|FAIL|memcpy|struct Big { char b[4096]; }; void copy(Big *to, const Big *from) { *to = *from; }
 thread_local_variable|gcc|||console|asks for no GOT, TLS or low 32-bit address|FAIL|TPOFF|thread_local int t; int get() { return t; }
 formatter_calls_the_console|gcc|||formatter|references no outside symbol but the console's|ok||extern "C" void print_char(char); extern "C" void print(const char *s) { while (*s) print_char(*s++); }
 formatter_calls_the_library|gcc|||formatter|references no outside symbol but the console's|FAIL|strlen|extern "C" unsigned long strlen(const char *); extern "C" unsigned long length(const char *s) { return strlen(s); }
