@@ -212,25 +212,20 @@ TEST_P(Console, TextFromEveryColumnAsByteByByte)
 // across a group: nothing past its NUL, or its length, is read.
 TEST_P(Console, TextIsReadOnlyToItsEnd)
 {
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto *map = static_cast<char *>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(map, MAP_FAILED);
-    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
+    const GuardedPage memory;
     for (size_t length = 0; length <= 9; ++length)
         for (size_t start_col = 0; start_col < 8; ++start_col) {
-            char *const terminated = map + page - length - 1;
+            char *const terminated = memory.end() - length - 1;
             std::memset(terminated, 'r', length);
             terminated[length] = '\0';
             col = start_col;
             print_str(terminated);
             EXPECT_EQ(col, start_col + length);
-            char *const counted = map + page - length;
+            char *const counted = memory.end() - length;
             col = start_col;
             print_text(counted, length);
             EXPECT_EQ(col, start_col + length);
         }
-    munmap(map, 2 * page);
 }
 
 // -- Scrolling --------------------------------------------------------------

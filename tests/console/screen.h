@@ -70,6 +70,32 @@ private:
     uint8_t *bytes_;
 };
 
+// A page of memory before an inaccessible one: a text placed to end at
+// end() is read past its end only by an access that faults.
+class GuardedPage {
+public:
+    GuardedPage()
+    {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *m =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            std::abort();
+        map_ = static_cast<char *>(m);
+        if (mprotect(map_ + page_, page_, PROT_NONE) != 0)
+            std::abort();
+    }
+    ~GuardedPage() { munmap(map_, 2 * page_); }
+    GuardedPage(const GuardedPage &) = delete;
+    GuardedPage &operator=(const GuardedPage &) = delete;
+
+    char *end() const { return map_ + page_; }
+
+private:
+    size_t page_;
+    char *map_;
+};
+
 // Points the console at a screen and puts the cursor and colour back to
 // their initial values.
 inline void reset_console(const GuardedScreen &screen)

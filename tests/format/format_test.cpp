@@ -121,26 +121,21 @@ TEST(Format, FromC)
 // its NUL, or past a precision that stops short of its end, faults.
 TEST(Format, ReadsNothingPastTheStringOrThePrecision)
 {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto *map = static_cast<char *>(
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(map, MAP_FAILED);
-    ASSERT_EQ(mprotect(map + page, page, PROT_NONE), 0);
-    char *const terminated = map + page - 4;
+    const GuardedPage memory;
+    char *const terminated = memory.end() - 4;
     std::memcpy(terminated, "abc", 4);
     EXPECT_EQ(ours("[%s]", terminated), "[abc]");
     EXPECT_EQ(ours("[%5s]", terminated), "[  abc]");
-    char *const unterminated = map + page - 3;
+    char *const unterminated = memory.end() - 3;
     std::memcpy(unterminated, "xyz", 3);
     EXPECT_EQ(ours("[%.3s]", unterminated), "[xyz]");
     EXPECT_EQ(ours("[%-6.2s]", unterminated), "[xy    ]");
-    char *const lone_percent = map + page - 4;
+    char *const lone_percent = memory.end() - 4;
     std::memcpy(lone_percent, "ab%", 4);
     EXPECT_EQ(ours(lone_percent), "ab%");
-    char *const cut_short = map + page - 8;
+    char *const cut_short = memory.end() - 8;
     std::memcpy(cut_short, "x%-08.l", 8);
     EXPECT_EQ(ours(cut_short), "x%-08.l");
-    munmap(map, 2 * page);
 }
 
 // print_format on the console, from near the bottom row, against
