@@ -59,7 +59,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install uninstall test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
+.PHONY: all help install uninstall coverage test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -76,6 +76,7 @@ help:
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
 	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
+	@echo 'make coverage      line and branch coverage of kernel/ by the host tests'
 	@echo 'make install       vostel-version, its man page and the console library into DESTDIR/PREFIX'
 	@echo 'make uninstall     remove what make install put there'
 	@echo 'make clean         remove build/'
@@ -403,6 +404,26 @@ check-lint:
 	@./scripts/need clang-format clang-tidy cppcheck
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
 	    ./scripts/run-suite $(GATES) lint tests/lint/check-lint.sh
+
+# Line and branch coverage of kernel/ by the host tests, per file: the
+# console and formatter sources built for the host without optimisation,
+# so that each line and branch is the source's own. A reading, not a gate.
+COV := build/coverage
+$(COV)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c kernel/vgatext.cpp
+$(COV)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
+                    tests/console/screen.h kernel/print_format.cpp kernel/print_format.h kernel/vgatext.cpp
+$(COV)/console-test $(COV)/format-test:
+	@./scripts/need gcovr /usr/include/gtest/gtest.h
+	@mkdir -p $(@D)
+	gcc $(HOST_CFLAGS) -Ikernel -c $(filter %.c,$^) -o $@-c.o
+	g++ $(HOST_CXXFLAGS) -O0 --coverage -Ikernel -Itests/console $(filter %.cpp,$^) $@-c.o $(GTEST) -o $@
+
+coverage: $(COV)/console-test $(COV)/format-test
+	@find $(COV) -name '*.gcda' -delete
+	@$(COV)/console-test >$(COV)/console-test.log
+	@$(COV)/format-test >$(COV)/format-test.log
+	@gcovr --root . --filter kernel/ $(COV)
+	@gcovr --root . --filter kernel/ --branches $(COV)
 
 format:
 	@./scripts/need clang-format

@@ -19,20 +19,39 @@ static void into_text(char character, void *context)
     t->bytes[t->used] = '\0';
 }
 
-static void format_into(struct text *t, const char *format, ...)
+static int format_into(struct text *t, const char *format, ...)
 {
+    int n;
     va_list args;
     va_start(args, format);
-    print_vformat_to(into_text, t, format, args);
+    n = print_vformat_to(into_text, t, format, args);
     va_end(args);
+    return n;
 }
 
-/* Formats a line; returns it. */
+/* Into a string, through the va_list form, as a C kernel's own snprintf
+ * would be written. */
+static int cut_into(char *dest, size_t size, const char *format, ...)
+{
+    int n;
+    va_list args;
+    va_start(args, format);
+    n = print_vsnformat(dest, size, format, args);
+    va_end(args);
+    return n;
+}
+
+/* Formats a line through a sink, then its count and a line cut short
+ * into a string; returns the whole. */
 const char *c_format_check(void)
 {
     static struct text t;
+    char cut[6];
+    int n;
     t.used = 0;
     t.bytes[0] = '\0';
-    format_into(&t, "%s %d %#x %5.2s|", "c", -7, 255u, "kernel");
+    n = format_into(&t, "%s %d %#x %5.2s|", "c", -7, 255u, "kernel");
+    n = cut_into(cut, sizeof cut, "%d c %d %s", n - 7, -7, "and more");
+    format_into(&t, " %s %d", cut, n);
     return t.bytes;
 }

@@ -25,10 +25,30 @@ struct Case {
     std::string name, got, want;
 };
 
+// What a formatter gives for a call: the text and count of the sink
+// formatter or vsnprintf, then the count and bytes of the string formatter
+// or snprintf into strings of each size that matters.
+std::string described(const Output &whole, const std::string &sized)
+{
+    return shown(whole.text) + " (" + std::to_string(whole.count) + ")\n" + shown(sized);
+}
+
 // A row: the formatter's output and the C library's, for the same call.
 template <typename... Args> Case compare(const char *name, const char *format, Args... args)
 {
-    return {name, ours(format, args...), libc(format, args...)};
+    const Output want = libc(format, args...);
+    const size_t length = want.text.size();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    const std::string ours_sized = into_sizes(length, [&](char *dest, size_t size) {
+        return print_snformat(dest, size, format, args...);
+    });
+    const std::string libc_sized = into_sizes(length, [&](char *dest, size_t size) {
+        return std::snprintf(dest, size, format, args...);
+    });
+#pragma GCC diagnostic pop
+    return {name, described(ours(format, args...), ours_sized), described(want, libc_sized)};
 }
 
 int dummy;
@@ -76,7 +96,23 @@ TEST(Format, MatchesTheCLibrary)
         compare("a width past the text", "[%100d]", 1),
     };
     for (const Case &c : table)
-        EXPECT_EQ(shown(c.got), shown(c.want)) << c.name;
+        EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(Format, IntoAStringOfSizeZeroWritesNothing)
+{
+    EXPECT_EQ(print_snformat(nullptr, 0, "%s %d", "nothing", 42), 10);
+    char dest[4] = "abc";
+    EXPECT_EQ(print_snformat(dest, 0, "%d", 12345), 5);
+    EXPECT_STREQ(dest, "abc");
+}
+
+TEST(Format, ANullFormatGivesAnEmptyStringAndNoCount)
+{
+    char dest[4] = "abc";
+    EXPECT_EQ(print_snformat(dest, sizeof dest, nullptr), 0);
+    EXPECT_STREQ(dest, "");
+    EXPECT_EQ(ours(nullptr), (Output{"", 0})) << "a null format prints nothing";
 }
 
 struct Expected {
@@ -84,10 +120,14 @@ struct Expected {
     std::string got, want;
 };
 
+// A row: the output of bad input, and its count, the length of what is
+// printed.
 template <typename... Args>
 Expected expect(const char *name, const char *want, const char *format, Args... args)
 {
-    return {name, ours(format, args...), want};
+    const Output got = ours(format, args...);
+    return {name, got.text + " (" + std::to_string(got.count) + ")",
+            std::string(want) + " (" + std::to_string(std::strlen(want)) + ")"};
 }
 
 TEST(Format, BadInputIsPrintedAsWrittenAndTakesNoArgument)
@@ -109,12 +149,11 @@ TEST(Format, BadInputIsPrintedAsWrittenAndTakesNoArgument)
     for (const Expected &e : table)
         EXPECT_EQ(shown(e.got), shown(e.want)) << e.name;
     EXPECT_EQ(target, 17);
-    EXPECT_EQ(ours(nullptr), "") << "a null format prints nothing";
 }
 
 TEST(Format, FromC)
 {
-    EXPECT_STREQ(c_format_check(), "c -7 0xff    ke|");
+    EXPECT_STREQ(c_format_check(), "c -7 0xff    ke| 9 c - 15");
 }
 
 // A string that ends against an inaccessible page: reading one byte past
@@ -124,50 +163,69 @@ TEST(Format, ReadsNothingPastTheStringOrThePrecision)
     const GuardedPage memory;
     char *const terminated = memory.end() - 4;
     std::memcpy(terminated, "abc", 4);
-    EXPECT_EQ(ours("[%s]", terminated), "[abc]");
-    EXPECT_EQ(ours("[%5s]", terminated), "[  abc]");
+    EXPECT_EQ(ours("[%s]", terminated).text, "[abc]");
+    EXPECT_EQ(ours("[%5s]", terminated).text, "[  abc]");
     char *const unterminated = memory.end() - 3;
     std::memcpy(unterminated, "xyz", 3);
-    EXPECT_EQ(ours("[%.3s]", unterminated), "[xyz]");
-    EXPECT_EQ(ours("[%-6.2s]", unterminated), "[xy    ]");
+    EXPECT_EQ(ours("[%.3s]", unterminated).text, "[xyz]");
+    EXPECT_EQ(ours("[%-6.2s]", unterminated).text, "[xy    ]");
     char *const lone_percent = memory.end() - 4;
     std::memcpy(lone_percent, "ab%", 4);
-    EXPECT_EQ(ours(lone_percent), "ab%");
+    EXPECT_EQ(ours(lone_percent).text, "ab%");
     char *const cut_short = memory.end() - 8;
     std::memcpy(cut_short, "x%-08.l", 8);
-    EXPECT_EQ(ours(cut_short), "x%-08.l");
+    EXPECT_EQ(ours(cut_short).text, "x%-08.l");
 }
 
-// print_format on the console, from near the bottom row, against
-// print_str of the C library's text for the same call on another screen.
+// print_vformat, as a kernel's own printf-like function calls it.
+int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int console_printf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int count = print_vformat(format, args);
+    va_end(args);
+    return count;
+}
+
+// print_format and print_vformat on the console, from near the bottom row,
+// against print_str of the C library's text for the same call on another
+// screen; their counts against the C library's. The text is longer than
+// the formatter's chunk of the console, and has a NUL from %c.
 TEST(Format, OnTheConsoleWrapsAndScrollsAsPrintStr)
 {
-    GuardedScreen expected(false), actual(true);
+    const char *const format = "%-12s|%08x|%+6d|%c|%5.1s|%p\n%*s<%lu>%c.";
+#define ARGUMENTS "irq 14", 0xDEADu, -3, '@', "xyz", &dummy, 70, "right-aligned", 123456789UL, 0
     char text[512];
-    const char *const format = "%-12s|%08x|%+6d|%c|%5.1s|%p\n%*s<%lu>";
-    std::snprintf(text, sizeof text, format, "irq 14", 0xDEADu, -3, '@', "xyz", &dummy, 70,
-                  "right-aligned", 123456789UL);
+    const int length = std::snprintf(text, sizeof text, format, ARGUMENTS);
+    ASSERT_GT(length, 100);
+    const int through[] = {0, 1};
+    for (const int vformat : through) {
+        SCOPED_TRACE(vformat ? "print_vformat" : "print_format");
+        GuardedScreen expected(false), actual(true);
+        expected.fill_pattern(3);
+        reset_console(expected);
+        print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+        row = 23;
+        col = 50;
+        print_text(text, static_cast<size_t>(length));
+        const size_t want_row = row, want_col = col;
 
-    expected.fill_pattern(3);
-    reset_console(expected);
-    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
-    row = 23;
-    col = 50;
-    print_str(text);
-    const size_t want_row = row, want_col = col;
+        actual.fill_pattern(3);
+        reset_console(actual);
+        print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+        row = 23;
+        col = 50;
+        const int count =
+            vformat ? console_printf(format, ARGUMENTS) : print_format(format, ARGUMENTS);
 
-    actual.fill_pattern(3);
-    reset_console(actual);
-    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
-    row = 23;
-    col = 50;
-    print_format(format, "irq 14", 0xDEADu, -3, '@', "xyz", &dummy, 70, "right-aligned",
-                 123456789UL);
-
-    EXPECT_EQ(std::memcmp(actual.bytes(), expected.bytes(), GuardedScreen::BYTES), 0);
-    EXPECT_EQ(row, want_row);
-    EXPECT_EQ(col, want_col);
-    EXPECT_TRUE(actual.intact() && expected.intact()) << "a byte outside the screens changed";
+        EXPECT_EQ(count, length);
+        EXPECT_EQ(std::memcmp(actual.bytes(), expected.bytes(), GuardedScreen::BYTES), 0);
+        EXPECT_EQ(row, want_row);
+        EXPECT_EQ(col, want_col);
+        EXPECT_TRUE(actual.intact() && expected.intact()) << "a byte outside the screens changed";
+    }
+#undef ARGUMENTS
 }
 
 } // namespace

@@ -15,17 +15,24 @@ inline void append_to_string(char character, void *context)
     static_cast<std::string *>(context)->push_back(character);
 }
 
-inline std::string ours(const char *format, ...)
+// What a formatter produced, and the count it returned.
+struct Output {
+    std::string text;
+    int count;
+    bool operator==(const Output &) const = default;
+};
+
+inline Output ours(const char *format, ...)
 {
-    std::string out;
+    Output out{"", 0};
     va_list args;
     va_start(args, format);
-    print_vformat_to(append_to_string, &out, format, args);
+    out.count = print_vformat_to(append_to_string, &out.text, format, args);
     va_end(args);
     return out;
 }
 
-inline std::string libc(const char *format, ...)
+inline Output libc(const char *format, ...)
 {
     va_list args, again;
     va_start(args, format);
@@ -39,7 +46,23 @@ inline std::string libc(const char *format, ...)
 #pragma GCC diagnostic pop
     va_end(again);
     va_end(args);
-    return n < 0 ? "(vsnprintf failed)" : out;
+    return {n < 0 ? "(vsnprintf failed)" : out, n};
+}
+
+// Into a string of each size that matters for a text of length bytes (none,
+// one, half, the text without its NUL, the text and its NUL), as snprintf does:
+// for each, the count and every byte of the buffer and of a guard after it.
+// format_into(dest, size) formats and returns the count.
+template <typename F> std::string into_sizes(size_t length, F format_into)
+{
+    constexpr size_t GUARD = 4;
+    std::string all;
+    for (const size_t size : {size_t{0}, size_t{1}, length / 2, length, length + 1}) {
+        std::string bytes(length + 1 + GUARD, '\xA5');
+        const int n = format_into(bytes.data(), size);
+        all += "size " + std::to_string(size) + ": " + std::to_string(n) + " [" + bytes + "]\n";
+    }
+    return all;
 }
 
 // The string with every byte outside printable ASCII as \xNN, for messages.

@@ -108,13 +108,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ByteReader in{data, size};
     const Decoded d = decode(in);
     const uint64_t *a = d.slot;
-    const std::string got = ours(d.format.c_str(), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                                 a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
-    const std::string want = libc(d.format.c_str(), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
-                                  a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]);
+    const char *const format = d.format.c_str();
+#define SLOTS_OF(a)                                                                                \
+    a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], \
+        a[15]
+    const Output got = ours(format, SLOTS_OF(a));
+    const Output want = libc(format, SLOTS_OF(a));
     if (got != want) {
-        std::fprintf(stderr, "operation 0: format \"%s\" gives \"%s\", the C library \"%s\"\n",
-                     shown(d.format).c_str(), shown(got).c_str(), shown(want).c_str());
+        std::fprintf(stderr,
+                     "operation 0: format \"%s\" gives \"%s\" (%d), the C library \"%s\" (%d)\n",
+                     shown(d.format).c_str(), shown(got.text).c_str(), got.count,
+                     shown(want.text).c_str(), want.count);
+        std::abort();
+    }
+    // Into strings of no size, of one byte, of half the text, of the text
+    // without and with its NUL.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const std::string ours_sized = into_sizes(want.text.size(), [&](char *dest, size_t n) {
+        return print_snformat(dest, n, format, SLOTS_OF(a));
+    });
+    const std::string libc_sized = into_sizes(want.text.size(), [&](char *dest, size_t n) {
+        return std::snprintf(dest, n, format, SLOTS_OF(a));
+    });
+#pragma GCC diagnostic pop
+#undef SLOTS_OF
+    if (ours_sized != libc_sized) {
+        std::fprintf(stderr,
+                     "operation 1: format \"%s\" into strings gives\n%s, the C library\n%s\n",
+                     shown(d.format).c_str(), shown(ours_sized).c_str(), shown(libc_sized).c_str());
         std::abort();
     }
     return 0;

@@ -44,8 +44,10 @@ if [ -n "$console" ]; then
         [ -z "$outside" ] || { echo $outside; false; }'
     exports='the formatter names, in text'
     expected_symbols='T print_format
+T print_snformat
 T print_vformat
-T print_vformat_to'
+T print_vformat_to
+T print_vsnformat'
     links='links with the console alone'
 else
     check 'references no outside symbol' '
