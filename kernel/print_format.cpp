@@ -38,6 +38,17 @@ enum Length : char {
     PTRDIFF = 't',
 };
 
+// What a conversion takes and shows.
+enum Kind : char {
+    BAD,       // not a conversion this formatter has: printed as written
+    PERCENT,   // %%
+    CHARACTER, // %c
+    STRING,    // %s
+    POINTER,   // %p
+    SIGNED,    // %d %i
+    UNSIGNED,  // %u %x %X %o
+};
+
 // A directive as read from the format, before any argument is taken.
 struct Directive {
     unsigned flags;
@@ -47,6 +58,7 @@ struct Directive {
     bool precision_star; // the precision is an argument
     Length length;
     char conversion; // '\0' where the format ends inside the directive
+    Kind kind;
 };
 
 // The argument a conversion shows: a number's magnitude and sign, or a
@@ -104,25 +116,29 @@ unsigned flag_of(char c)
     }
 }
 
-// Whether the directive's conversion, after its length modifier, is one
-// this formatter has: not the wide %lc and %ls, for one.
-bool is_conversion(const Directive &d)
+// The kind of the conversion letter after that length modifier: BAD for
+// one this formatter does not have, the wide %lc and %ls among them.
+Kind kind_of(char conversion, Length length)
 {
-    switch (d.conversion) {
+    switch (conversion) {
     case 'c':
+        return length == LONG ? BAD : CHARACTER;
     case 's':
-        return d.length != LONG;
+        return length == LONG ? BAD : STRING;
     case 'd':
     case 'i':
+        return SIGNED;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
+        return UNSIGNED;
     case 'p':
+        return POINTER;
     case '%':
-        return true;
+        return PERCENT;
     default:
-        return false;
+        return BAD;
     }
 }
 
@@ -165,7 +181,7 @@ Length read_length(const char *&p)
 // it ends, past its conversion or at the format's end.
 [[gnu::always_inline]] inline const char *read_directive(const char *p, Directive &d)
 {
-    d = Directive{0, 0, -1, false, false, NONE, '\0'};
+    d = Directive{0, 0, -1, false, false, NONE, '\0', BAD};
     ++p;
     for (unsigned flag; (flag = flag_of(*p)) != 0; ++p)
         d.flags |= flag;
@@ -184,6 +200,7 @@ Length read_length(const char *&p)
     }
     d.length = read_length(p);
     d.conversion = *p;
+    d.kind = kind_of(*p, d.length);
     return *p == '\0' ? p : p + 1;
 }
 
@@ -203,18 +220,17 @@ Length read_length(const char *&p)
         d.precision = v < 0 ? -1 : v;
     }
     Value v{0, false, nullptr};
-    switch (d.conversion) {
-    case 'c':
+    switch (d.kind) {
+    case CHARACTER:
         v.magnitude = static_cast<unsigned char>(va_arg(args, int));
         break;
-    case 's':
+    case STRING:
         v.text = va_arg(args, const char *);
         break;
-    case 'p':
+    case POINTER:
         v.magnitude = reinterpret_cast<uintptr_t>(va_arg(args, const void *));
         break;
-    case 'd':
-    case 'i': {
+    case SIGNED: {
         int64_t n;
         switch (d.length) {
         case CHAR: // hh: the value is a signed char
@@ -247,7 +263,7 @@ Length read_length(const char *&p)
         v.magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : n;
         break;
     }
-    default: // u x X o
+    default: // UNSIGNED
         switch (d.length) {
         case CHAR:
             v.magnitude = static_cast<unsigned char>(va_arg(args, unsigned));
@@ -293,9 +309,9 @@ Length read_length(const char *&p)
 // An integer as the C library lays it out: padding, sign, prefix, the
 // precision's zeros, digits.
 [[gnu::always_inline]] inline void number(Out &out, const Directive &d, uint64_t magnitude,
-                                          char sign, const char *prefix, unsigned base)
+                                          char sign, const char *prefix, unsigned base, bool upper)
 {
-    const char *const digit_chars = d.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char *const digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[22]; // 2^64 in octal
     long count = 0;
     for (uint64_t v = magnitude; v != 0; v /= base)
@@ -343,13 +359,13 @@ char sign_for(bool negative, const Directive &d)
 // Step 3: converts the value as the directive asks.
 [[gnu::always_inline]] inline void convert(Out &out, const Directive &d, const Value &v)
 {
-    switch (d.conversion) {
-    case 'c': {
+    switch (d.kind) {
+    case CHARACTER: {
         const auto c = static_cast<char>(v.magnitude);
         text(out, d, &c, 1);
         break;
     }
-    case 's': {
+    case STRING: {
         const char *s = v.text;
         if (s == nullptr)
             s = d.precision < 0 || d.precision >= 6 ? "(null)" : "";
@@ -359,22 +375,25 @@ char sign_for(bool negative, const Directive &d)
         text(out, d, s, n);
         break;
     }
-    case 'p':
+    case POINTER:
         if (v.magnitude == 0)
             text(out, d, "(nil)", 5);
         else
-            number(out, d, v.magnitude, sign_for(false, d), "0x", 16);
+            number(out, d, v.magnitude, sign_for(false, d), "0x", 16, false);
         break;
-    case 'd':
-    case 'i':
-        number(out, d, v.magnitude, sign_for(v.negative, d), "", 10);
+    case SIGNED:
+        number(out, d, v.magnitude, sign_for(v.negative, d), "", 10, false);
         break;
-    default: { // u x X o
+    default: { // UNSIGNED
         const bool hex = d.conversion == 'x' || d.conversion == 'X';
         const char *prefix = "";
         if (hex && has(d, ALT) && v.magnitude != 0)
             prefix = d.conversion == 'x' ? "0x" : "0X";
-        number(out, d, v.magnitude, 0, prefix, hex ? 16 : d.conversion == 'o' ? 8 : 10);
+        number(out, d, v.magnitude, 0, prefix,
+               hex                   ? 16
+               : d.conversion == 'o' ? 8
+                                     : 10,
+               d.conversion == 'X');
         break;
     }
     }
@@ -439,14 +458,14 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
         // that one that turns out bad takes none.
         Directive d;
         const char *const end = read_directive(p, d);
-        if (!is_conversion(d)) {
+        if (d.kind == BAD) {
             // As written, up to the end of the format if it ends here.
             for (; p < end; ++p)
                 put(out, *p);
             continue;
         }
         p = end;
-        if (d.conversion == '%') {
+        if (d.kind == PERCENT) {
             put(out, '%');
             continue;
         }
