@@ -35,7 +35,7 @@ inline void baseline_format(const char *format, ...)
     va_end(args);
 }
 
-// A log line of 41 characters and a newline.
+// A log line of 40 characters and a newline.
 #define LOG_LINE "[%5u] %s: %d, the kernel's log line\n", sequence, unit, status
 
 struct Operation {
