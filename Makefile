@@ -247,9 +247,9 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 # handler; the outer call is single-stepped.
 # Linked statically: a fork at every step is most of its time, and a
 # static program forks faster and binds no symbol in each child.
-$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/console/screen.h tests/console/model.h \
-                      kernel/vgatext.h kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
-	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console $< $(BUILD)/print_format.o \
+$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) \
+                      kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
+	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
 	    $(BUILD)/vgatext.o -o $@
 
 RUSTC   ?= rustc

@@ -164,47 +164,48 @@ TEST_P(Console, TextFromEveryColumnAsByteByByte)
 {
     const size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   11,
                               12, 13, 79, 80, 81, 83, 84, 85, 160, 163};
-    const size_t inserts[] = {SIZE_MAX, 0, 1, 3, 4, 5, 77, 80};
+    const size_t inserts[] = {SIZE_MAX, 0, 1, 3, 4, 5, 77, 80}; // SIZE_MAX: none
+    // The byte inserted, and the call: print_str cannot take a NUL.
+    const struct {
+        char special;
+        bool counted;
+    } ways[] = {{'\n', false}, {'\n', true}, {'\0', true}};
     Model model;
     std::string failure;
     for (size_t start_row : {12, 24})
         for (size_t start_col = 0; start_col <= 80 && failure.empty(); ++start_col)
             for (size_t length : lengths)
                 for (size_t insert : inserts)
-                    for (const char special : {'\n', '\0'})
-                        for (bool counted : {false, true}) {
-                            if (insert != SIZE_MAX && insert >= length)
-                                continue;
-                            if ((special == '\0' && !counted) ||
-                                (insert == SIZE_MAX && special == '\0'))
-                                continue;
-                            std::string text;
-                            for (size_t i = 0; i < length; ++i)
-                                text += static_cast<char>(i == insert ? special
-                                                                      : 'A' + i % 26 + (i & 32));
-                            screen.fill_pattern(static_cast<uint32_t>(start_col + length));
-                            row = start_row;
-                            col = start_col;
-                            color = 0x3C;
-                            model.load(screen.bytes(), row, col, color);
-                            for (char c : text)
-                                model.put(static_cast<uint8_t>(c));
-                            if (counted)
-                                print_text(text.data(), text.size());
-                            else
-                                print_str(text.c_str());
-                            const long cell = model.mismatch(screen.bytes());
-                            if (cell >= 0 || row != model.row || col != model.col)
-                                failure =
-                                    std::string(counted ? "print_text" : "print_str") +
-                                    " from row " + std::to_string(start_row) + " col " +
-                                    std::to_string(start_col) + ", " + std::to_string(length) +
-                                    " bytes, " + (special == '\n' ? "'\\n'" : "NUL") + " at " +
-                                    std::to_string(insert) + ": cell " + std::to_string(cell) +
-                                    ", cursor " + std::to_string(row) + "," + std::to_string(col) +
-                                    " where the model has " + std::to_string(model.row) + "," +
-                                    std::to_string(model.col);
-                        }
+                    for (const auto &way : ways) {
+                        if ((insert != SIZE_MAX && insert >= length) ||
+                            (insert == SIZE_MAX && way.special == '\0'))
+                            continue;
+                        std::string text;
+                        for (size_t i = 0; i < length; ++i)
+                            text += static_cast<char>(i == insert ? way.special
+                                                                  : 'A' + i % 26 + (i & 32));
+                        screen.fill_pattern(static_cast<uint32_t>(start_col + length));
+                        row = start_row;
+                        col = start_col;
+                        color = 0x3C;
+                        model.load(screen.bytes(), row, col, color);
+                        for (char c : text)
+                            model.put(static_cast<uint8_t>(c));
+                        if (way.counted)
+                            print_text(text.data(), text.size());
+                        else
+                            print_str(text.c_str());
+                        const long cell = model.mismatch(screen.bytes());
+                        if (cell >= 0 || row != model.row || col != model.col)
+                            failure = std::string(way.counted ? "print_text" : "print_str") +
+                                      " from row " + std::to_string(start_row) + " col " +
+                                      std::to_string(start_col) + ", " + std::to_string(length) +
+                                      " bytes, " + (way.special == '\n' ? "'\\n'" : "NUL") +
+                                      " at " + std::to_string(insert) + ": cell " +
+                                      std::to_string(cell) + ", cursor " + std::to_string(row) +
+                                      "," + std::to_string(col) + " where the model has " +
+                                      std::to_string(model.row) + "," + std::to_string(model.col);
+                    }
     EXPECT_EQ(failure, "");
 }
 

@@ -49,7 +49,7 @@ fi
     $1 == "call" { calls[$2] = calls[$2] " " $3; next }
     $1 == "indirect" { indirect[$2] = 1; next }
     # The deepest chain from f: its frame and its deepest callee.
-    function depth(f,    i, m, d, best, c, k) {
+    function depth(f,    i, m, d, best, c) {
         if (f in done) return done[f]
         if (f in busy) { cycle = f; return 0 }
         busy[f] = 1

@@ -38,17 +38,8 @@ template <typename... Args> Case compare(const char *name, const char *format, A
 {
     const Output want = libc(format, args...);
     const size_t length = want.text.size();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    const std::string ours_sized = into_sizes(length, [&](char *dest, size_t size) {
-        return print_snformat(dest, size, format, args...);
-    });
-    const std::string libc_sized = into_sizes(length, [&](char *dest, size_t size) {
-        return std::snprintf(dest, size, format, args...);
-    });
-#pragma GCC diagnostic pop
-    return {name, described(ours(format, args...), ours_sized), described(want, libc_sized)};
+    return {name, described(ours(format, args...), ours_sized(length, format, args...)),
+            described(want, libc_sized(length, format, args...))};
 }
 
 int dummy;

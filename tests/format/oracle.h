@@ -65,6 +65,30 @@ template <typename F> std::string into_sizes(size_t length, F format_into)
     return all;
 }
 
+// print_snformat into strings of each size for a text of length bytes.
+template <typename... Args> std::string ours_sized(size_t length, const char *format, Args... args)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    return into_sizes(length, [&](char *dest, size_t size) {
+        return print_snformat(dest, size, format, args...);
+    });
+#pragma GCC diagnostic pop
+}
+
+// The C library's snprintf into the same strings.
+template <typename... Args> std::string libc_sized(size_t length, const char *format, Args... args)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    return into_sizes(length, [&](char *dest, size_t size) {
+        return std::snprintf(dest, size, format, args...);
+    });
+#pragma GCC diagnostic pop
+}
+
 // The string with every byte outside printable ASCII as \xNN, for messages.
 inline std::string shown(const std::string &s)
 {

@@ -123,20 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Into strings of no size, of one byte, of half the text, of the text
     // without and with its NUL.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const std::string ours_sized = into_sizes(want.text.size(), [&](char *dest, size_t n) {
-        return print_snformat(dest, n, format, SLOTS_OF(a));
-    });
-    const std::string libc_sized = into_sizes(want.text.size(), [&](char *dest, size_t n) {
-        return std::snprintf(dest, n, format, SLOTS_OF(a));
-    });
-#pragma GCC diagnostic pop
+    const std::string got_sized = ours_sized(want.text.size(), format, SLOTS_OF(a));
+    const std::string want_sized = libc_sized(want.text.size(), format, SLOTS_OF(a));
 #undef SLOTS_OF
-    if (ours_sized != libc_sized) {
+    if (got_sized != want_sized) {
         std::fprintf(stderr,
                      "operation 1: format \"%s\" into strings gives\n%s, the C library\n%s\n",
-                     shown(d.format).c_str(), shown(ours_sized).c_str(), shown(libc_sized).c_str());
+                     shown(d.format).c_str(), shown(got_sized).c_str(), shown(want_sized).c_str());
         std::abort();
     }
     return 0;

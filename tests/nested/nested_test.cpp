@@ -26,8 +26,8 @@
 #include <iterator>
 #include <string>
 
-#include "model.h"
 #include "print_format.h"
+#include "scenarios.h"
 #include "screen.h"
 #include "vgatext.h"
 
@@ -86,41 +86,29 @@ const Outer OUTERS[] = {
 };
 // clang-format on
 
-// Each nested call beside the same call on the model. The last three leave
-// the cursor where an interrupted call that looks at it again goes wrong:
-// on a full row, where a store lands one cell past the row, and on the
-// bottom row, where one more row is off the screen. From any cursor, 24
-// newlines reach the bottom row.
+// Each nested call, on the console and the model at once. The last three
+// leave the cursor where an interrupted call that looks at it again goes
+// wrong: on a full row, where a store lands one cell past the row, and on
+// the bottom row, where one more row is off the screen. From any cursor,
+// 24 newlines reach the bottom row.
 struct Nested {
     const char *name;
-    void (*call)();
-    void (*model)(Model &);
+    void (*call)(Drive &);
 };
 
 // clang-format off
 const Nested NESTEDS[] = {
-    {"a line ending in a newline",
-     [] { print_str("nested: tick\n"); },
-     [](Model &m) { m.put_str("nested: tick\n"); }},
-    {"30 newlines",
-     [] { for (int i = 0; i < 30; ++i) print_newline(); },
-     [](Model &m) { for (int i = 0; i < 30; ++i) m.newline(); }},
-    {"print_clear", [] { print_clear(); }, [](Model &m) { m.clear(); }},
-    {"81 characters",
-     [] { for (int i = 0; i < 81; ++i) print_char('#'); },
-     [](Model &m) { for (int i = 0; i < 81; ++i) m.put('#'); }},
+    {"a line ending in a newline", [](Drive &d) { d.str("nested: tick\n"); }},
+    {"30 newlines", [](Drive &d) { for (int i = 0; i < 30; ++i) d.newline(); }},
+    {"print_clear", [](Drive &d) { d.clear(); }},
+    {"81 characters", [](Drive &d) { for (int i = 0; i < 81; ++i) d.ch('#'); }},
     {"print_set_color and a character",
-     [] { print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); print_char('!'); },
-     [](Model &m) { m.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); m.put('!'); }},
-    {"a full bottom row",
-     [] { print_str(NEWLINES_24 ROW_OF_80); },
-     [](Model &m) { m.put_str(NEWLINES_24 ROW_OF_80); }},
+     [](Drive &d) { d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); d.ch('!'); }},
+    {"a full bottom row", [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80); }},
     {"a full row 12, the cursor moved there by hand",
-     [] { row = 12; col = 0; print_str(ROW_OF_80); },
-     [](Model &m) { m.row = 12; m.col = 0; m.put_str(ROW_OF_80); }},
+     [](Drive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(ROW_OF_80); }},
     {"column 0 of the bottom row after a scroll",
-     [] { print_str(NEWLINES_24 ROW_OF_80 "\n"); },
-     [](Model &m) { m.put_str(NEWLINES_24 ROW_OF_80 "\n"); }},
+     [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80 "\n"); }},
 };
 // clang-format on
 
@@ -142,7 +130,7 @@ struct Stepping {
     char why[200];
 };
 Stepping stepping;
-Model expected; // in a child: what the nested call should leave
+Drive drive; // in a child: the nested call, and what it should leave
 
 // In a child, at the interruption point: the nested call, checked against
 // the same call on the model from the state it found. A failure ends the
@@ -155,9 +143,9 @@ void nested_call()
                       "the nested call found the cursor at row %zu, col %zu", row, col);
         _exit(1);
     }
-    expected.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
-    stepping.nested->call();
-    stepping.nested->model(expected);
+    const Model &expected = drive.model;
+    drive.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+    stepping.nested->call(drive);
     const long cell = expected.mismatch(reinterpret_cast<const uint8_t *>(buffer));
     if (cell >= 0)
         std::snprintf(why, sizeof stepping.shared->why,
