@@ -181,9 +181,11 @@ $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
-# A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick.
-# xorriso takes its volume and file dates from these commands, not from
-# SOURCE_DATE_EPOCH, when grub-mkrescue runs it.
+# A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick,
+# and UEFI boot where GRUB's EFI files are installed. xorriso takes its
+# volume and file dates from these commands, not from SOURCE_DATE_EPOCH,
+# when grub-mkrescue runs it; scripts/iso/mformat fixes the EFI
+# partition's serial number.
 ISO_DATES := -volume_date uuid $(shell date -u -d @$(SOURCE_DATE_EPOCH) +%Y%m%d%H%M%S00) \
              -volume_date all_file_dates =$(SOURCE_DATE_EPOCH) -iso_nowtime =$(SOURCE_DATE_EPOCH)
 $(BUILD)/iso-date: FORCE
@@ -196,7 +198,8 @@ $(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg $(BUILD)/iso-date
 	mkdir -p $(BUILD)/iso-$*/boot/grub
 	cp $< $(BUILD)/iso-$*/boot/kernel.elf
 	cp demo/grub.cfg $(BUILD)/iso-$*/boot/grub/grub.cfg
-	grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) 2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
+	PATH="$(CURDIR)/scripts/iso:$$PATH" grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) \
+	    2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
 
 # A flat image, loaded at 1 MiB: QEMU boots it with -kernel, no boot loader.
 $(BUILD)/%.bin: $(BUILD)/kernel/%.elf

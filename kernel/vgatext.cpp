@@ -6,6 +6,12 @@
 // scrolled eight bytes at a time, the widest access general registers allow.
 // All accesses are volatile so the compiler neither splits nor merges them,
 // and never turns a loop into a memset/memcpy call the kernel may not have.
+//
+// These are the console's rules: the cursor, the deferred wrap, newlines
+// and scrolling. Every store of cells goes through Display, which shows
+// them: here the text screen, which shows what is stored in it. The
+// framebuffer console (vgatext-fb.cpp) defines VGATEXT_DISPLAY as its own
+// display, which also draws each cell stored, and builds this file again.
 
 #include "vgatext.h"
 
@@ -27,6 +33,24 @@ constexpr size_t ROW_WORDS = NUM_COLS * sizeof(Char) / sizeof(uint64_t);
 static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte");
 static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
               "a row must be a whole number of words");
+
+#ifndef VGATEXT_DISPLAY
+// The text screen: the display shows the frame buffer's cells as they are
+// stored, so a store is all there is.
+struct TextScreen {
+    static constexpr unsigned SCROLL_UNROLL = ROW_WORDS;
+
+    // Stores a cell or a group of cells at `to`, one of the cells at `cells`.
+    template <class To, class Value> static void store(To *to, Value value, const Char *)
+    {
+        *to = value;
+    }
+    // Moves a group of cells within the screen at `cells`.
+    static void move(Word *to, const Word *from, const Char *) { *to = *from; }
+};
+#define VGATEXT_DISPLAY TextScreen
+#endif
+using Display = VGATEXT_DISPLAY;
 
 // The console's state, read once at the start of a call into locals, and
 // the cursor written back once at its end. An interrupt or fault handler
@@ -74,7 +98,7 @@ void blank_row(Char *cells, uint8_t attribute, size_t r)
     // address into its store.
 #pragma GCC unroll ROW_WORDS
     for (size_t i = 0; i < ROW_WORDS; ++i)
-        *word++ = blanks;
+        Display::store(word++, blanks, cells);
 }
 
 // Out of line: the rare scroll would otherwise bloat the character path.
@@ -83,9 +107,9 @@ void blank_row(Char *cells, uint8_t attribute, size_t r)
     // Ascending copy: each word moves to a lower address it has already read.
     Word *to = row_words(cells, 0);
     Word *from = row_words(cells, 1);
-#pragma GCC unroll ROW_WORDS
+#pragma GCC unroll Display::SCROLL_UNROLL
     for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
-        *to++ = *from++;
+        Display::move(to++, from++, cells);
     blank_row(cells, attribute, NUM_ROWS - 1);
 }
 
@@ -109,8 +133,8 @@ void put(State &s, char character)
     if (s.col >= NUM_COLS)
         newline(s);
     // One 2-byte store: glyph and attribute appear together.
-    *reinterpret_cast<Cell *>(s.cells + s.col + NUM_COLS * s.row) =
-        cell(static_cast<uint8_t>(character), s.color);
+    Display::store(reinterpret_cast<Cell *>(s.cells + s.col + NUM_COLS * s.row),
+                   cell(static_cast<uint8_t>(character), s.color), s.cells);
     ++s.col;
 }
 
@@ -199,25 +223,29 @@ template <size_t I = 0, class Text>
 }
 
 // Stores one cell of text's front byte.
-template <class Text> void single(Char *row_cells, size_t c, uint8_t attribute, Text &text)
+template <class Text>
+void single(Char *cells, Char *row_cells, size_t c, uint8_t attribute, Text &text)
 {
-    *reinterpret_cast<Cell *>(row_cells + c) = cell(static_cast<uint8_t>(*text.next++), attribute);
+    Display::store(reinterpret_cast<Cell *>(row_cells + c),
+                   cell(static_cast<uint8_t>(*text.next++), attribute), cells);
 }
 
 // Stores the run that starts at column c of the row, and returns the column
 // after it; text then starts after the run.
 template <class Text>
-[[gnu::always_inline]] inline size_t run(Char *row_cells, uint8_t attribute, size_t c, Text &text)
+[[gnu::always_inline]] inline size_t run(Char *cells, size_t r, uint8_t attribute, size_t c,
+                                         Text &text)
 {
+    Char *const row_cells = cells + NUM_COLS * r;
     for (; c % GROUP != 0 && glyph(text, 0); ++c)
-        single(row_cells, c, attribute, text);
+        single(cells, row_cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
     for (uint64_t group; c < NUM_COLS && gather(text, group = attributes); c += GROUP) {
-        *reinterpret_cast<Word *>(row_cells + c) = group;
+        Display::store(reinterpret_cast<Word *>(row_cells + c), group, cells);
         text.next += GROUP;
     }
     for (; c < NUM_COLS && glyph(text, 0); ++c)
-        single(row_cells, c, attribute, text);
+        single(cells, row_cells, c, attribute, text);
     return c;
 }
 
@@ -236,7 +264,7 @@ template <class Text>
         }
         if (s.col >= NUM_COLS)
             newline(s);
-        s.col = run(s.cells + NUM_COLS * s.row, s.color, s.col, text);
+        s.col = run(s.cells, s.row, s.color, s.col, text);
     }
     store(s);
 }
@@ -246,7 +274,7 @@ template <class Text>
 template <class Text> void write(Text text)
 {
     State s = load();
-    s.col = run(s.cells + NUM_COLS * s.row, s.color, s.col, text);
+    s.col = run(s.cells, s.row, s.color, s.col, text);
     if (empty(text))
         col = s.col;
     else
@@ -290,8 +318,9 @@ void print_char(char character)
     // col is read once here too, so the check holds for the store.
     const size_t at = col;
     if (character != '\n' && at < NUM_COLS) {
-        *reinterpret_cast<Cell *>(buffer + at + NUM_COLS * row) =
-            cell(static_cast<uint8_t>(character), color);
+        Char *const cells = buffer;
+        Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
+                       cell(static_cast<uint8_t>(character), color), cells);
         col = at + 1;
         return;
     }

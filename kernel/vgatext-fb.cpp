@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+// The text console on a pixel framebuffer: vgatext.cpp's rules, built
+// again with a display that also draws every cell stored.
+//
+// Video memory is uncached or write-combining on real hardware, and reads
+// from it are slow, so nothing here reads a pixel: cells are drawn from
+// the values stored, and a scroll redraws only the cells whose value
+// changed. A glyph's row of pixels is a whole number of 8-byte words at
+// 24 and at 32 bits per pixel and any scale, and goes out a word at a time.
+
+#include "cp437-font.h"
+#include "vgatext-fb.h"
+
+namespace {
+
+// Draws `count` cells, packed in `cells` as they are stored, from the
+// grid's cell `index` on; nothing while no framebuffer is attached.
+// Defined after the rules, whose geometry they use.
+void draw(size_t index, uint64_t cells, size_t count);
+// Draws the cells of a group of four whose value changed.
+void draw_changed(size_t index, uint64_t before, uint64_t after);
+
+size_t index_of(const volatile void *to, const Char *cells)
+{
+    return (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells)) / sizeof(Char);
+}
+
+// The cells are the object's copy (or wherever the kernel points buffer);
+// the framebuffer shows them.
+struct FramebufferScreen {
+    // One group of the scroll at a time: each may be a call to draw.
+    static constexpr unsigned SCROLL_UNROLL = 1;
+
+    template <class To, class Value> static void store(To *to, Value value, const Char *cells)
+    {
+        *to = value;
+        draw(index_of(to, cells), value, sizeof(Value) / sizeof(Char));
+    }
+    template <class Word> static void move(Word *to, const Word *from, const Char *cells)
+    {
+        const uint64_t before = *to, after = *from;
+        *to = after;
+        if (before != after)
+            draw_changed(index_of(to, cells), before, after);
+    }
+};
+
+} // namespace
+
+#define VGATEXT_DISPLAY FramebufferScreen
+#include "vgatext.cpp"
+
+namespace {
+
+constexpr size_t CELLS = NUM_COLS * NUM_ROWS;
+constexpr size_t GLYPH_WIDTH = 8;
+constexpr size_t GRID_WIDTH = NUM_COLS * GLYPH_WIDTH;  // 640 pixels at scale 1
+constexpr size_t GRID_HEIGHT = NUM_ROWS * GLYPH_ROWS; // 400
+constexpr size_t PALETTE_SIZE = 16;
+
+// The standard text-mode palette, as 8-bit red, green and blue, in the
+// order of the PRINT_COLOR_* values.
+constexpr uint8_t PALETTE[PALETTE_SIZE][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+using Pixels = volatile uint64_t __attribute__((aligned(1)));
+using Byte = volatile uint8_t;
+
+// Where and how the grid is drawn on the attached framebuffer.
+struct Geometry {
+    uint8_t *origin; // the first byte of the grid's top left pixel
+    size_t pitch;
+    size_t bits;  // per pixel
+    size_t scale; // pixels of the framebuffer to a glyph's pixel, each way
+    uint32_t palette[PALETTE_SIZE];
+};
+
+// Attaching fills the geometry not in use and then publishes it, so that
+// a call that interrupts the attach, or is interrupted by it, draws with
+// one whole geometry: never a mix of two.
+Geometry geometries[2];
+const Geometry *shown_geometry;
+
+alignas(8) Char shadow[CELLS];
+
+void draw_cell(const Geometry &g, size_t index, uint16_t value)
+{
+    if (index >= CELLS)
+        return;
+    const uint8_t *glyph = FONT[value & 0xFF];
+    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+    const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    const size_t r = index / NUM_COLS, c = index % NUM_COLS;
+    uint8_t *line = g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
+    for (size_t y = 0; y < GLYPH_ROWS; ++y) {
+        for (size_t repeat = 0; repeat < g.scale; ++repeat, line += g.pitch) {
+            // Pixels are packed into a word from its low end, as memory
+            // holds them; a pixel that straddles two words is split.
+            Pixels *out = reinterpret_cast<Pixels *>(line);
+            uint64_t word = 0;
+            size_t filled = 0;
+            for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
+                const uint64_t pixel = (glyph[y] & (0x80 >> x)) != 0 ? foreground : background;
+                for (size_t s = 0; s < g.scale; ++s) {
+                    word |= pixel << filled;
+                    filled += g.bits;
+                    if (filled >= 64) {
+                        *out++ = word;
+                        filled -= 64;
+                        word = pixel >> (g.bits - filled);
+                    }
+                }
+            }
+        }
+    }
+}
+
+const Geometry *shown()
+{
+    return __atomic_load_n(&shown_geometry, __ATOMIC_ACQUIRE);
+}
+
+void draw(size_t index, uint64_t cells, size_t count)
+{
+    if (const Geometry *g = shown())
+        for (size_t i = 0; i < count; ++i)
+            draw_cell(*g, index + i, static_cast<uint16_t>(cells >> (16 * i)));
+}
+
+void draw_changed(size_t index, uint64_t before, uint64_t after)
+{
+    if (const Geometry *g = shown())
+        for (size_t i = 0; i < GROUP; ++i)
+            if (static_cast<uint16_t>(before >> (16 * i)) != static_cast<uint16_t>(after >> (16 * i)))
+                draw_cell(*g, index + i, static_cast<uint16_t>(after >> (16 * i)));
+}
+
+// A channel's share of a pixel: its 8-bit palette value scaled to the
+// channel's width and moved to its place.
+uint32_t channel(uint8_t value, uint8_t position, uint8_t size)
+{
+    const uint64_t most = (uint64_t{1} << size) - 1;
+    return static_cast<uint32_t>((value * most + 127) / 255 << position);
+}
+
+int check(const PrintFramebuffer *fb)
+{
+    if (fb == nullptr || fb->address == nullptr)
+        return PRINT_FRAMEBUFFER_NO_ADDRESS;
+    if (fb->bits_per_pixel != 24 && fb->bits_per_pixel != 32)
+        return PRINT_FRAMEBUFFER_DEPTH;
+    if (fb->width < GRID_WIDTH || fb->height < GRID_HEIGHT ||
+        fb->pitch < uint64_t{fb->width} * (fb->bits_per_pixel / 8))
+        return PRINT_FRAMEBUFFER_TOO_SMALL;
+    const uint8_t channels[3][2] = {{fb->red_position, fb->red_size},
+                                    {fb->green_position, fb->green_size},
+                                    {fb->blue_position, fb->blue_size}};
+    for (const auto &ch : channels)
+        if (ch[1] == 0 || ch[0] + ch[1] > fb->bits_per_pixel)
+            return PRINT_FRAMEBUFFER_CHANNELS;
+    return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+void measure(Geometry &g, const PrintFramebuffer *fb)
+{
+    const size_t across = fb->width / GRID_WIDTH, down = fb->height / GRID_HEIGHT;
+    g.scale = across < down ? across : down;
+    g.pitch = fb->pitch;
+    g.bits = fb->bits_per_pixel;
+    const size_t left = (fb->width - GRID_WIDTH * g.scale) / 2;
+    const size_t top = (fb->height - GRID_HEIGHT * g.scale) / 2;
+    g.origin = static_cast<uint8_t *>(fb->address) + top * g.pitch + left * g.bits / 8;
+    for (size_t i = 0; i < PALETTE_SIZE; ++i)
+        g.palette[i] = channel(PALETTE[i][0], fb->red_position, fb->red_size) |
+                       channel(PALETTE[i][1], fb->green_position, fb->green_size) |
+                       channel(PALETTE[i][2], fb->blue_position, fb->blue_size);
+}
+
+// Every pixel black: a word at a time, and the bytes of a row past its
+// last whole word.
+void clear(const PrintFramebuffer *fb)
+{
+    const size_t bytes = size_t{fb->width} * (fb->bits_per_pixel / 8);
+    uint8_t *line = static_cast<uint8_t *>(fb->address);
+    for (size_t y = 0; y < fb->height; ++y, line += fb->pitch) {
+        size_t i = 0;
+        for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
+            *reinterpret_cast<Pixels *>(line + i) = 0;
+        for (; i < bytes; ++i)
+            *reinterpret_cast<Byte *>(line + i) = 0;
+    }
+}
+
+} // namespace
+
+extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
+{
+    const int refused = check(framebuffer);
+    if (refused != PRINT_FRAMEBUFFER_ATTACHED)
+        return refused;
+    Geometry &g = geometries[shown() == &geometries[0] ? 1 : 0];
+    measure(g, framebuffer);
+
+    Char *const from = buffer;
+    if (from != shadow) {
+        const Word *in = row_words(from, 0);
+        Word *out = row_words(shadow, 0);
+        for (size_t i = 0; i < ROW_WORDS * NUM_ROWS; ++i)
+            *out++ = *in++;
+    }
+    clear(framebuffer);
+    buffer = shadow;
+    __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
+    for (size_t i = 0; i < CELLS; ++i)
+        draw_cell(g, i, cell(shadow[i].character, shadow[i].color));
+    return PRINT_FRAMEBUFFER_ATTACHED;
+}
