@@ -12,6 +12,7 @@ CLANGXX      ?= clang++
 # carry (the compiler's by default): `make test` also builds the
 # alternative console of tests/alternative/ this way.
 CONSOLE      ?= kernel/vgatext.cpp
+FB_CONSOLE   ?= kernel/vgatext-fb.cpp
 LABEL        ?=
 
 IS_CLANG := $(findstring clang,$(shell $(CXX) --version 2>/dev/null))
@@ -63,7 +64,7 @@ GTEST := -lgtest -lgtest_main -pthread
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
-all: $(BUILD)/vgatext.o $(BUILD)/print_format.o $(BUILD)/vostel-version
+all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vostel-version
 
 help:
 	@echo 'make               build $(BUILD)/vgatext.o, $(BUILD)/print_format.o and $(BUILD)/vostel-version'
@@ -88,13 +89,23 @@ help:
 # after `make` does rebuild.
 $(BUILD)/compiler: FORCE
 	@mkdir -p $(@D)
-	@echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE)' | cmp -s - $@ || echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE)' >$@
+	@echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE) $(FB_CONSOLE)' | cmp -s - $@ || \
+	    echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE) $(FB_CONSOLE)' >$@
 FORCE:
 
 $(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+# The console on a pixel framebuffer: the same rules, built again with a
+# display that draws (kernel/vgatext-fb.cpp includes kernel/vgatext.cpp).
+# Its stack is checked as the formatter's is.
+FB_DEPS := kernel/vgatext-fb.h kernel/vgatext.h kernel/vgatext.cpp kernel/cp437-font.h
+$(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(FB_DEPS) $(BUILD)/compiler
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -Ikernel -c $< -o $@
 
 # The formatter, a companion object with the console's flags. The compiler
 # also writes the stack each of its functions uses, for the stack check.
@@ -245,6 +256,13 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
 	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
+
+# The framebuffer console's pixels on host framebuffers with guard pages.
+FB_TEST_HDR := tests/framebuffer/framebuffer.h tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(FB_DEPS)
+$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/emulator $< \
+	    $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 # A call nested in another at any instruction, as from an interrupt
 # handler; the outer call is single-stepped.

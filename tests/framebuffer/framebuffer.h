@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// A framebuffer in host memory, between two inaccessible pages, and the
+// reference drawing of a screen of cells on it: written plainly, a pixel
+// at a time from the font's bitmap, to compare the console's pixels with.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cp437-font.h"
+#include "vgatext-fb.h"
+
+// A framebuffer's shape, as a boot loader describes it.
+struct Layout {
+    const char *name;
+    uint32_t width, height, pitch;
+    uint8_t bits;
+    uint8_t red_position, red_size, green_position, green_size, blue_position, blue_size;
+
+    size_t bytes() const { return size_t{pitch} * height; }
+};
+
+// Pixels that end against an inaccessible page and start after one; the
+// rest of the first page, and each row's bytes past its last pixel, hold a
+// known byte, which intact() checks.
+class GuardedFramebuffer {
+public:
+    static constexpr uint8_t SLACK = 0x5A;
+
+    explicit GuardedFramebuffer(const Layout &layout) : layout_(layout)
+    {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (layout.bytes() + page_ - 1) / page_;
+        size_ = (pages + 2) * page_;
+        void *m = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            std::abort();
+        map_ = static_cast<uint8_t *>(m);
+        if (mprotect(map_ + page_, pages * page_, PROT_READ | PROT_WRITE) != 0)
+            std::abort();
+        std::memset(map_ + page_, SLACK, pages * page_);
+        pixels_ = map_ + page_ + pages * page_ - layout.bytes();
+    }
+    ~GuardedFramebuffer() { munmap(map_, size_); }
+    GuardedFramebuffer(const GuardedFramebuffer &) = delete;
+    GuardedFramebuffer &operator=(const GuardedFramebuffer &) = delete;
+
+    uint8_t *pixels() const { return pixels_; }
+    const Layout &layout() const { return layout_; }
+
+    PrintFramebuffer description() const
+    {
+        const Layout &l = layout_;
+        return PrintFramebuffer{pixels_,          l.width,         l.height,         l.pitch,
+                                l.bits,           l.red_position,  l.red_size,       l.green_position,
+                                l.green_size,     l.blue_position, l.blue_size};
+    }
+
+    // True while no byte before the pixels and no row's padding changed.
+    bool intact() const
+    {
+        for (const uint8_t *p = map_ + page_; p < pixels_; ++p)
+            if (*p != SLACK)
+                return false;
+        const size_t row_bytes = size_t{layout_.width} * layout_.bits / 8;
+        for (size_t y = 0; y < layout_.height; ++y)
+            for (size_t i = row_bytes; i < layout_.pitch; ++i)
+                if (pixels_[y * layout_.pitch + i] != SLACK)
+                    return false;
+        return true;
+    }
+
+private:
+    Layout layout_;
+    size_t page_, size_;
+    uint8_t *map_;
+    uint8_t *pixels_;
+};
+
+namespace reference {
+
+constexpr size_t COLS = 80, ROWS = 25, GLYPH_W = 8, GLYPH_H = 16;
+
+// The 16 colours of VGA text mode, as 0xRRGGBB.
+constexpr uint32_t VGA_RGB[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+inline size_t scale_of(const Layout &l)
+{
+    return std::min(l.width / (COLS * GLYPH_W), l.height / (ROWS * GLYPH_H));
+}
+
+// An 8-bit channel value at a channel's width, rounded.
+inline uint64_t at_width(uint32_t value, unsigned size)
+{
+    return (value * ((uint64_t{1} << size) - 1) + 127) / 255;
+}
+
+inline uint32_t pixel_value(const Layout &l, uint32_t rgb)
+{
+    return static_cast<uint32_t>(at_width(rgb >> 16 & 0xFF, l.red_size) << l.red_position |
+                                 at_width(rgb >> 8 & 0xFF, l.green_size) << l.green_position |
+                                 at_width(rgb & 0xFF, l.blue_size) << l.blue_position);
+}
+
+// The RGB colour of the framebuffer's pixel (x, y) when it shows cells
+// (glyph, attribute pairs, row-major): black outside the centred grid.
+inline uint32_t shown_rgb(const Layout &l, const uint8_t *cells, size_t x, size_t y)
+{
+    const size_t scale = scale_of(l);
+    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2;
+    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2;
+    if (x < left || y < top)
+        return 0;
+    const size_t gx = (x - left) / scale, gy = (y - top) / scale;
+    if (gx >= COLS * GLYPH_W || gy >= ROWS * GLYPH_H)
+        return 0;
+    const uint8_t *cell = cells + 2 * ((gy / GLYPH_H) * COLS + gx / GLYPH_W);
+    const bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
+    return VGA_RGB[ink ? cell[1] & 0xF : cell[1] >> 4];
+}
+
+// The bytes the framebuffer should hold: every pixel, little-endian; the
+// padding past each row as the guarded framebuffer leaves it.
+inline std::vector<uint8_t> draw(const Layout &l, const uint8_t *cells)
+{
+    std::vector<uint8_t> out(l.bytes(), GuardedFramebuffer::SLACK);
+    const size_t bytes = l.bits / 8;
+    for (size_t y = 0; y < l.height; ++y)
+        for (size_t x = 0; x < l.width; ++x) {
+            const uint32_t v = pixel_value(l, shown_rgb(l, cells, x, y));
+            for (size_t b = 0; b < bytes; ++b)
+                out[y * l.pitch + x * bytes + b] = static_cast<uint8_t>(v >> (8 * b));
+        }
+    return out;
+}
+
+// Where the framebuffer differs from the reference, or "".
+inline std::string difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells)
+{
+    const std::vector<uint8_t> want = draw(l, cells);
+    if (std::memcmp(want.data(), pixels, want.size()) == 0)
+        return "";
+    size_t i = 0;
+    while (want[i] == pixels[i])
+        ++i;
+    const size_t y = i / l.pitch, x = (i % l.pitch) / (l.bits / 8);
+    const size_t scale = scale_of(l);
+    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2;
+    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2;
+    char why[200];
+    std::snprintf(why, sizeof why, "%s: pixel (%zu, %zu), byte %zu of it, is %02x, should be %02x",
+                  l.name, x, y, i % l.pitch % (l.bits / 8), pixels[i], want[i]);
+    std::string s = why;
+    if (x >= left && y >= top && (x - left) / scale < COLS * GLYPH_W &&
+        (y - top) / scale < ROWS * GLYPH_H) {
+        std::snprintf(why, sizeof why, " (cell row %zu, col %zu)", (y - top) / scale / GLYPH_H,
+                      (x - left) / scale / GLYPH_W);
+        s += why;
+    } else {
+        s += " (outside the grid)";
+    }
+    return s;
+}
+
+} // namespace reference
