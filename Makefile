@@ -240,12 +240,21 @@ screenshot: $(BUILD)/vostel-demo.iso
 
 CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
 CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
+FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(FB_DEPS)
 
-$(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c $(BUILD)/vgatext.o
+$(BUILD)/c_api.o: tests/console/c_api.c kernel/vgatext.h $(BUILD)/compiler
+	$(CC) $(HOST_CFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) $(BUILD)/c_api.o $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/console/c_api.c -o $(BUILD)/c_api.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
 	    $(BUILD)/c_api.o $(BUILD)/vgatext.o $(GTEST) -o $@
+
+# The same tests on the framebuffer console, with a framebuffer attached.
+$(BUILD)/console-fb-test: $(CONSOLE_TEST_SRC) $(FB_TEST_HDR) tests/framebuffer/attached.cpp $(BUILD)/c_api.o \
+                          $(BUILD)/vgatext-fb.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
+	    tests/framebuffer/attached.cpp $(BUILD)/c_api.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
@@ -258,7 +267,6 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # The framebuffer console's pixels on host framebuffers with guard pages.
-FB_TEST_HDR := tests/framebuffer/framebuffer.h tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(FB_DEPS)
 $(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
 	@./scripts/need /usr/include/gtest/gtest.h
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/emulator $< \
@@ -312,11 +320,16 @@ TAG     = $(or $(LABEL),$(CC))
 # The gates (check-gates) test our own scripts on fixtures.
 check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
-       $(BUILD)/print_format.o $(BUILD)/format-test
+       $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
+       $(BUILD)/framebuffer-test
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
+	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
+	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
+	@$(SUITE) console-fb-$(TAG) $(BUILD)/console-fb-test
+	@$(SUITE) framebuffer-$(TAG) $(BUILD)/framebuffer-test
 	@$(SUITE) format-$(TAG) $(BUILD)/format-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
@@ -333,6 +346,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
+	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 512
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@./scripts/need pkg-config
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' KERNEL_LDFLAGS='$(KERNEL_LDFLAGS)' \

@@ -87,6 +87,39 @@ const Geometry *shown_geometry;
 
 alignas(8) Char shadow[CELLS];
 
+// Draws a glyph's pixels from line on, a row of them at a time. Pixels are
+// packed into a word from its low end, as memory holds them, and a pixel
+// that straddles two words is split. Instances for the common depths and
+// scale 1 unroll to straight stores; SCALE 0 takes the scale given.
+template <size_t BITS, size_t SCALE>
+void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph, uint64_t foreground,
+                uint64_t background)
+{
+    if constexpr (SCALE != 0)
+        scale = SCALE;
+    const uint64_t ink = foreground ^ background;
+    for (size_t y = 0; y < GLYPH_ROWS; ++y) {
+        const uint64_t bits = glyph[y];
+        for (size_t repeat = 0; repeat < scale; ++repeat, line += pitch) {
+            Pixels *out = reinterpret_cast<Pixels *>(line);
+            uint64_t word = 0;
+            size_t filled = 0;
+            for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
+                const uint64_t pixel = background ^ (ink & (0 - (bits >> (GLYPH_WIDTH - 1 - x) & 1)));
+                for (size_t s = 0; s < scale; ++s) {
+                    word |= pixel << filled;
+                    filled += BITS;
+                    if (filled >= 64) {
+                        *out++ = word;
+                        filled -= 64;
+                        word = pixel >> (BITS - filled);
+                    }
+                }
+            }
+        }
+    }
+}
+
 void draw_cell(const Geometry &g, size_t index, uint16_t value)
 {
     if (index >= CELLS)
@@ -96,27 +129,9 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
     const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
     const size_t r = index / NUM_COLS, c = index % NUM_COLS;
     uint8_t *line = g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
-    for (size_t y = 0; y < GLYPH_ROWS; ++y) {
-        for (size_t repeat = 0; repeat < g.scale; ++repeat, line += g.pitch) {
-            // Pixels are packed into a word from its low end, as memory
-            // holds them; a pixel that straddles two words is split.
-            Pixels *out = reinterpret_cast<Pixels *>(line);
-            uint64_t word = 0;
-            size_t filled = 0;
-            for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
-                const uint64_t pixel = (glyph[y] & (0x80 >> x)) != 0 ? foreground : background;
-                for (size_t s = 0; s < g.scale; ++s) {
-                    word |= pixel << filled;
-                    filled += g.bits;
-                    if (filled >= 64) {
-                        *out++ = word;
-                        filled -= 64;
-                        word = pixel >> (g.bits - filled);
-                    }
-                }
-            }
-        }
-    }
+    auto draw = g.bits == 32 ? (g.scale == 1 ? draw_glyph<32, 1> : draw_glyph<32, 0>)
+                             : (g.scale == 1 ? draw_glyph<24, 1> : draw_glyph<24, 0>);
+    draw(line, g.pitch, g.scale, glyph, foreground, background);
 }
 
 const Geometry *shown()

@@ -26,7 +26,7 @@ fi
 {
     nm -l --defined-only "$obj" | awk '$2 ~ /^[tT]$/ && NF == 4 {
         sub(/^(\.\/)+/, "", $4); print "sym", $3, $2, $4 }'
-    awk -F'\t' '{ split($1, f, ":"); print "frame", f[1] ":" f[2], $2 }' "$su"
+    awk -F'\t' '{ split($1, f, ":"); print "frame", f[1] ":" f[2], $2, f[3] }' "$su"
     # A branch's target: the relocation that follows it, or else a
     # function's start in the same object. "call *" and "jmp *%reg" go
     # through a pointer; "jmp *table" is a switch.
@@ -44,8 +44,12 @@ fi
             if ($4 ~ /^<[^+]*>$/) { t = $4; gsub(/[<>]/, "", t); if (t != fn) print "call", fn, t }
         }'
 } | awk -v limit="$limit" '
-    $1 == "sym" { kind[$2] = $3; at[$4] = $2; n++; name[n] = $2; next }
-    $1 == "frame" { frame_at[$2] = $3; next }
+    # Instances of one template share a line: each is given the largest
+    # frame reported there.
+    $1 == "sym" { kind[$2] = $3; at[$4] = at[$4] " " $2; n++; name[n] = $2; next }
+    # Clang names the frame by its symbol, but gives a function of an
+    # included file the including file'"'"'s name.
+    $1 == "frame" { if ($3 > frame_at[$2]) frame_at[$2] = $3; frame_of[$4] = $3; next }
     $1 == "call" { calls[$2] = calls[$2] " " $3; next }
     $1 == "indirect" { indirect[$2] = 1; next }
     # The deepest chain from f: its frame and its deepest callee.
@@ -68,7 +72,13 @@ fi
     }
     END {
         if (n == 0) { print "FAIL no functions found"; exit 1 }
-        for (l in at) if (l in frame_at) frame[at[l]] = frame_at[l]
+        for (l in at)
+            if (l in frame_at) {
+                m = split(at[l], here, " ")
+                for (i = 1; i <= m; i++) frame[here[i]] = frame_at[l]
+            }
+        for (i = 1; i <= n; i++)
+            if (!(name[i] in frame) && name[i] in frame_of) frame[name[i]] = frame_of[name[i]]
         for (i = 1; i <= n; i++)
             if (!(name[i] in frame)) { print "FAIL no stack figure for " name[i]; exit 1 }
         deepest = 0

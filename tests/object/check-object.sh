@@ -4,9 +4,16 @@
 # instructions it must not have, and the relocations it asks for. Given a
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
-# it must link with that console alone.
-#   tests/object/check-object.sh OBJECT [CONSOLE_OBJECT]
+# it must link with that console alone. The framebuffer console exports
+# one call more.
+#   tests/object/check-object.sh [--framebuffer] OBJECT [CONSOLE_OBJECT]
 set -u
+attach=
+if [ "$1" = --framebuffer ]; then
+    attach='
+T print_attach_framebuffer'
+    shift
+fi
 obj=$1 console=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,7 +64,7 @@ else
 B row
 D buffer
 D color
-T clear_row
+T clear_row'"$attach"'
 T print_char
 T print_clear
 T print_newline

@@ -112,7 +112,12 @@ cat >"$work/fits.cpp" <<'CODE'
 extern "C" STEP void leaf(volatile char *p) { volatile char pad[32]; pad[0] = *p; *p = pad[0]; }
 extern "C" STEP void root(volatile char *p) { volatile char pad[32]; pad[0] = *p; leaf(p); *p = pad[0]; }
 CODE
-for f in sink recursion fits; do
+cat >"$work/template.cpp" <<'CODE'
+#define STEP __attribute__((noipa))
+namespace { template <int N> STEP void fill(volatile char *p) { volatile char pad[N * 100]; pad[0] = *p; *p = pad[N]; } }
+extern "C" STEP void root(volatile char *p) { fill<1>(p); fill<2>(p); }
+CODE
+for f in sink recursion fits template; do
     # shellcheck disable=SC2086
     g++ ${KERNEL_CXXFLAGS:--O2 -g} -fstack-usage -c "$work/$f.cpp" -o "$work/$f.o"
 done
@@ -121,5 +126,8 @@ expect 'a frame called through a pointer counts in the chain' 0 \
     "$stack" "$work/sink.su" "$work/sink.o" 100
 expect 'a recursion has no bound' 0 '^FAIL p[io]ng is part of a recursion' \
     "$stack" "$work/recursion.su" "$work/recursion.o" 256
+expect "a template's instances, which share a line, have a frame each" 0 \
+    '^FAIL [0-9]+ bytes of stack in a call chain \(limit 150\): root [0-9]+ -> void \(anonymous namespace\)::fill<[12]>' \
+    "$stack" "$work/template.su" "$work/template.o" 150
 expect 'a chain within the limit passes' 0 '^ok at most [0-9]+ bytes .*: root [0-9]+ -> leaf [0-9]+$' \
     "$stack" "$work/fits.su" "$work/fits.o" 256
