@@ -176,9 +176,13 @@ $(BUILD)/kernel/baseline.o: bench/baseline.cpp bench/baseline.h kernel/vgatext.h
 
 $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_format.o
 
-$(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o $(BUILD)/vgatext.o demo/kernel.ld
+# Each kernel links one console: the demo the framebuffer console, which
+# is the text console until GRUB gives it a framebuffer.
+$(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+$(BUILD)/kernel/test-kernel.elf $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/vgatext.o
+$(BUILD)/kernel/vostel-demo.elf $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgatext-fb.o
 
 # The test kernel in the other layout the kernel code model allows, that of
 # many small kernels: linked and run at 1 MiB, identity-mapped, with nothing
@@ -192,6 +196,26 @@ $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
+# The test kernel on the framebuffer console, with its own scenes, as GRUB
+# boots it under UEFI; and again with a header that asks for a mode, which
+# GRUB then sets up under BIOS too (by VBE). One image holds both.
+$(BUILD)/kernel/boot-vbe.o: demo/boot.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) -DFRAMEBUFFER_WIDTH=1280 -DFRAMEBUFFER_HEIGHT=800 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
+
+$(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp demo/io.h demo/multiboot2.h tests/emulator/scenarios.h \
+                                  tests/console/model.h tests/console/ops.h $(FB_DEPS) $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
+
+$(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/test-kernel-fb.o \
+                                     $(BUILD)/vgatext-fb.o demo/kernel.ld
+	@./scripts/need $(KERNEL_TOOLS)
+	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+
+$(BUILD)/test-kernel-fb.iso: GRUB_CFG := tests/emulator/grub-fb.cfg
+$(BUILD)/test-kernel-fb.iso: tests/emulator/grub-fb.cfg $(BUILD)/kernel/test-kernel-vbe.elf
+
 # A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick,
 # and UEFI boot where GRUB's EFI files are installed. xorriso takes its
 # volume and file dates from these commands, not from SOURCE_DATE_EPOCH,
@@ -203,12 +227,14 @@ $(BUILD)/iso-date: FORCE
 	@mkdir -p $(@D)
 	@echo '$(SOURCE_DATE_EPOCH)' | cmp -s - $@ || echo '$(SOURCE_DATE_EPOCH)' >$@
 
-$(BUILD)/%.iso: $(BUILD)/kernel/%.elf demo/grub.cfg $(BUILD)/iso-date
+GRUB_CFG := demo/grub.cfg
+$(BUILD)/%.iso: $(BUILD)/kernel/%.elf $(GRUB_CFG) $(BUILD)/iso-date
 	@./scripts/need $(KERNEL_TOOLS)
 	rm -rf $(BUILD)/iso-$*
 	mkdir -p $(BUILD)/iso-$*/boot/grub
 	cp $< $(BUILD)/iso-$*/boot/kernel.elf
-	cp demo/grub.cfg $(BUILD)/iso-$*/boot/grub/grub.cfg
+	$(if $(filter-out $<,$(filter %.elf,$^)),cp $(filter-out $<,$(filter %.elf,$^)) $(BUILD)/iso-$*/boot/)
+	cp $(GRUB_CFG) $(BUILD)/iso-$*/boot/grub/grub.cfg
 	PATH="$(CURDIR)/scripts/iso:$$PATH" grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) \
 	    2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }
 
@@ -258,6 +284,10 @@ $(BUILD)/console-fb-test: $(CONSOLE_TEST_SRC) $(FB_TEST_HDR) tests/framebuffer/a
 
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+
+$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
+	    $(BUILD)/vgatext-fb.o -o $@
 
 $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
                       tests/console/screen.h $(BUILD)/print_format.o $(BUILD)/vgatext.o

@@ -2,15 +2,22 @@
 /* Multiboot2 and Multiboot 1 entry for the demo, test and bench kernels.
  *
  * GRUB (or QEMU, with -kernel) enters _start in 32-bit protected mode with
- * paging off. We map the first GiB twice with 2 MiB pages, at 0 (so that
- * the text frame buffer at 0xB8000 is reachable at its own address, as the
- * console expects) and at the top 2 GiB (where the kernel code model puts
- * code and data), enter long mode, clear .bss and call
+ * paging off. We map the first 4 GiB at 0 with 2 MiB pages (so that the
+ * text frame buffer at 0xB8000, a framebuffer the boot loader set up below
+ * 4 GiB and the boot information are all reachable at their own
+ * addresses), and the first GiB again at the top 2 GiB (where the kernel
+ * code model puts code and data), enter long mode, clear .bss and call
  * kernel_main(magic, info). Built with IDENTITY_ONLY, for a kernel linked
- * at 1 MiB (kernel.ld with KERNEL_VMA=0), it maps the first GiB at 0 alone.
+ * at 1 MiB (kernel.ld with KERNEL_VMA=0), it maps the first 4 GiB at 0
+ * alone.
+ *
+ * Built with FRAMEBUFFER_WIDTH, _HEIGHT and _DEPTH, the Multiboot2 header
+ * asks for a framebuffer of that mode, which GRUB then sets up under BIOS
+ * too (by VBE) instead of leaving the text screen.
  */
 
 #define KERNEL_VMA_PDPT 510             /* 0xFFFFFFFF80000000 >> 30, mod 512 */
+#define IDENTITY_GIB    4
 #define MB1_MAGIC       0x1BADB002
 #define MB1_LOAD_FIELDS (1 << 16)       /* where to load: for a flat image */
 #define MB2_MAGIC       0xE85250D6
@@ -30,6 +37,11 @@ mb2_header:
     .long MB2_ARCH_I386
     .long mb2_header_end - mb2_header
     .long 0x100000000 - (MB2_MAGIC + MB2_ARCH_I386 + (mb2_header_end - mb2_header))
+#ifdef FRAMEBUFFER_WIDTH
+    .short 5, 1                         /* framebuffer tag, optional */
+    .long 20, FRAMEBUFFER_WIDTH, FRAMEBUFFER_HEIGHT, FRAMEBUFFER_DEPTH
+    .balign 8
+#endif
     .short 0, 0                         /* end tag */
     .long 8
 mb2_header_end:
@@ -53,15 +65,20 @@ _start:
 
     /* The tables are not part of the image; zero them. */
     mov $page_tables, %edi
-    mov $(4 * 4096 / 4), %ecx
+    mov $((3 + IDENTITY_GIB) * 4096 / 4), %ecx
     xor %eax, %eax
     cld
     rep stosl
 
     mov $(pdpt_low + PAGE_PRESENT_RW), %eax
     mov %eax, pml4
+    xor %ecx, %ecx                      /* a directory for each GiB */
     mov $(page_directory + PAGE_PRESENT_RW), %eax
-    mov %eax, pdpt_low
+0:  mov %eax, pdpt_low(, %ecx, 8)
+    add $4096, %eax
+    inc %ecx
+    cmp $IDENTITY_GIB, %ecx
+    jne 0b
 #ifndef IDENTITY_ONLY
     mov $(pdpt_high + PAGE_PRESENT_RW), %eax
     mov %eax, pml4 + 511 * 8
@@ -75,7 +92,7 @@ _start:
     or $(PAGE_PRESENT_RW | PAGE_LARGE), %eax
     mov %eax, page_directory(, %ecx, 8)
     inc %ecx
-    cmp $512, %ecx
+    cmp $(512 * IDENTITY_GIB), %ecx
     jne 1b
 
     mov $pml4, %eax
@@ -122,7 +139,7 @@ page_tables:
 pml4:           .skip 4096
 pdpt_low:       .skip 4096
 pdpt_high:      .skip 4096
-page_directory: .skip 4096
+page_directory: .skip 4096 * IDENTITY_GIB
     .skip 4096
 boot_stack_top:
 

@@ -1,10 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The host run of the emulator scenarios, on the same console object:
 // prints the dump the emulator's must match.
+//
+// Built with VGATEXT_FB, on the framebuffer console, it also runs the
+// framebuffer scene, on a framebuffer in memory, and given the guest's
+// framebuffer (the numbers of its "framebuffer" line) and a file name,
+// writes there, as a PPM image, what that framebuffer should show.
+//   qemu-expect
+//   qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS BLUE_AT BLUE_BITS PPM]
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "scenarios.h"
+#ifdef VGATEXT_FB
+#include "framebuffer.h"
+#endif
 
 namespace {
 
@@ -16,11 +27,60 @@ void put(const char *s)
     std::fputs(s, stdout);
 }
 
+#ifdef VGATEXT_FB
+// The reference drawing of the model's screen on the layout, as the
+// emulator's screendump gives it: 8-bit RGB.
+bool write_ppm(const Layout &l, const char *path)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return false;
+    std::fprintf(f, "P6\n%u %u\n255\n", l.width, l.height);
+    for (size_t y = 0; y < l.height; ++y)
+        for (size_t x = 0; x < l.width; ++x) {
+            const uint32_t rgb = reference::shown_rgb(l, &drive.model.cell[0][0][0], x, y);
+            const unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
+                                            static_cast<unsigned char>(rgb >> 8),
+                                            static_cast<unsigned char>(rgb)};
+            std::fwrite(bytes, 1, 3, f);
+        }
+    return std::fclose(f) == 0;
+}
+#endif
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    const int failures = scenario::run_all(drive, put, screen);
+    int failures = scenario::run_all(drive, put, screen);
+#ifdef VGATEXT_FB
+    const Layout host = {"host", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8};
+    GuardedFramebuffer fb(host);
+    failures += scenario::framebuffer(drive, put, fb.description(), screen);
+    if (argc == 12) {
+        uint32_t n[10];
+        for (int i = 0; i < 10; ++i)
+            n[i] = static_cast<uint32_t>(std::strtoul(argv[1 + i], nullptr, 10));
+        const Layout guest = {"guest",
+                              n[0],
+                              n[1],
+                              n[2],
+                              static_cast<uint8_t>(n[3]),
+                              static_cast<uint8_t>(n[4]),
+                              static_cast<uint8_t>(n[5]),
+                              static_cast<uint8_t>(n[6]),
+                              static_cast<uint8_t>(n[7]),
+                              static_cast<uint8_t>(n[8]),
+                              static_cast<uint8_t>(n[9])};
+        if (!write_ppm(guest, argv[11])) {
+            std::perror(argv[11]);
+            return 2;
+        }
+    }
+#else
+    (void)argc;
+    (void)argv;
+#endif
     std::puts(failures == 0 ? "end: pass" : "end: fail");
     return failures == 0 ? 0 : 1;
 }

@@ -13,6 +13,9 @@
 #include "model.h"
 #include "ops.h"
 #include "vgatext.h"
+#ifdef VGATEXT_FB
+#include "vgatext-fb.h"
+#endif
 
 // Where the text goes: the debug port in the guest, stdout on the host.
 using Emit = void (*)(const char *);
@@ -105,8 +108,9 @@ inline void start(Drive &d)
 }
 
 // Checks the console against the model, then dumps the screen; returns 1
-// when they disagree.
-inline int finish(Drive &d, Emit emit, const char *name)
+// when they disagree. The cells past the screen are checked when the
+// screen is one of the scenarios', which has them.
+inline int finish(Drive &d, Emit emit, const char *name, bool with_slack = true)
 {
     const bool same = d.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
                       d.model.row == row && d.model.col == col && d.model.color == color;
@@ -115,7 +119,7 @@ inline int finish(Drive &d, Emit emit, const char *name)
         emit(name);
         emit("\n");
     }
-    const bool intact = slack_intact();
+    const bool intact = !with_slack || slack_intact();
     if (!intact) {
         emit("FAIL write past the screen ");
         emit(name);
@@ -235,5 +239,32 @@ inline int run_all(Drive &d, Emit emit, Char *screen)
     }
     return failures;
 }
+
+#ifdef VGATEXT_FB
+// On the framebuffer console: the cells a kernel stored before it attached
+// (every glyph, '\n' and 0x00 included, in every attribute, bright
+// backgrounds too) are taken over and drawn; then text that wraps and
+// scrolls is drawn over them. `sheet` has CELLS cells.
+inline int framebuffer(Drive &d, Emit emit, const PrintFramebuffer &fb, Char *sheet)
+{
+    for (size_t i = 0; i < CELLS; ++i)
+        sheet[i] = Char{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 37 + i / 256)};
+    buffer = sheet;
+    row = 21;
+    col = 0;
+    color = PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4;
+    if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED) {
+        emit("FAIL the framebuffer was refused\n");
+        return 1;
+    }
+    d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+    d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
+    d.str("Drawn on the framebuffer: a line long enough to wrap at the end of its row, "
+          "then four newlines that scroll the screen.\n\n\n\n");
+    d.set_color(PRINT_COLOR_WHITE, PRINT_COLOR_LIGHT_RED);
+    d.str("a bright background, not blinking");
+    return finish(d, emit, "framebuffer", false);
+}
+#endif
 
 } // namespace scenario

@@ -2,9 +2,17 @@
 // The emulator test kernel: runs the scenarios on the VGA adapter's own
 // memory, sends every screen to the host over the debug port, and exits
 // QEMU with a pass or fail code.
+//
+// Built with VGATEXT_FB, on the framebuffer console: it runs the scenarios
+// on cells in memory (a UEFI machine has no text screen), then draws on
+// the framebuffer GRUB gave it, describes the framebuffer on the debug
+// port and waits, halted, for the host to take its screendump.
 
 #include "../../demo/io.h"
 #include "scenarios.h"
+#ifdef VGATEXT_FB
+#include "../../demo/multiboot2.h"
+#endif
 
 namespace {
 
@@ -13,11 +21,57 @@ constexpr uint32_t EXIT_FAIL = 0x11; // QEMU exits with 35
 
 Drive drive; // in .bss: the model is too big for the boot stack
 
+#ifdef VGATEXT_FB
+Char cells[scenario::CELLS_WITH_SLACK];
+
+void emit_number(uint32_t value)
+{
+    char digits[11];
+    size_t n = 0;
+    do
+        digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    char text[13] = " ";
+    for (size_t i = 0; i < n; ++i)
+        text[1 + i] = digits[n - 1 - i];
+    text[1 + n] = '\0';
+    debug_write(text);
+}
+
+// "framebuffer WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT ... \n"
+void emit_framebuffer(const PrintFramebuffer &fb)
+{
+    debug_write("framebuffer");
+    const uint32_t fields[] = {fb.width,          fb.height,       fb.pitch,          fb.bits_per_pixel,
+                               fb.red_position,   fb.red_size,     fb.green_position, fb.green_size,
+                               fb.blue_position,  fb.blue_size};
+    for (uint32_t f : fields)
+        emit_number(f);
+    debug_write("\n");
+}
+#endif
+
 } // namespace
 
-extern "C" void kernel_main(uint32_t, uint32_t)
+extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
+#ifdef VGATEXT_FB
+    PrintFramebuffer fb;
+    if (!multiboot2_framebuffer(magic, info, fb)) {
+        debug_write("FAIL the boot loader gave no framebuffer\nend: fail\n");
+        qemu_exit(EXIT_FAIL);
+    }
+    int failures = scenario::run_all(drive, debug_write, cells);
+    emit_framebuffer(fb);
+    failures += scenario::framebuffer(drive, debug_write, fb, cells);
+    debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
+    for (;;)
+        asm volatile("cli; hlt");
+#else
+    (void)magic;
+    (void)info;
     const int failures = scenario::run_all(drive, debug_write, buffer);
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     qemu_exit(failures == 0 ? EXIT_PASS : EXIT_FAIL);
+#endif
 }

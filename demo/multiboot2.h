@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// The framebuffer a Multiboot2 boot loader describes, for the demo and
+// test kernels: GRUB's framebuffer tag, as the framebuffer console takes
+// it. The boot code maps the first 4 GiB at their own addresses, where
+// GRUB puts both the boot information and the framebuffer.
+#pragma once
+
+#include <stdint.h>
+
+#include "../kernel/vgatext-fb.h"
+
+constexpr uint32_t MULTIBOOT2_MAGIC = 0x36D76289; // in eax, from the boot loader
+
+// Fills fb from the boot information's framebuffer tag and returns true
+// when there is one of direct RGB colour; false for text mode, an indexed
+// palette, no tag, or another boot protocol.
+inline bool multiboot2_framebuffer(uint32_t magic, uint32_t info, PrintFramebuffer &fb)
+{
+    constexpr uint32_t TAG_END = 0, TAG_FRAMEBUFFER = 8;
+    constexpr uint8_t TYPE_RGB = 1;
+    if (magic != MULTIBOOT2_MAGIC)
+        return false;
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(info));
+    const uint32_t total = *reinterpret_cast<const uint32_t *>(base);
+    for (uint32_t at = 8; at + 8 <= total;) {
+        const uint8_t *tag = base + at;
+        const uint32_t type = *reinterpret_cast<const uint32_t *>(tag);
+        const uint32_t size = *reinterpret_cast<const uint32_t *>(tag + 4);
+        if (type == TAG_END || size < 8)
+            break;
+        if (type == TAG_FRAMEBUFFER && size >= 38 && tag[29] == TYPE_RGB) {
+            fb.address = reinterpret_cast<void *>(*reinterpret_cast<const uint64_t *>(tag + 8));
+            fb.pitch = *reinterpret_cast<const uint32_t *>(tag + 16);
+            fb.width = *reinterpret_cast<const uint32_t *>(tag + 20);
+            fb.height = *reinterpret_cast<const uint32_t *>(tag + 24);
+            fb.bits_per_pixel = tag[28];
+            fb.red_position = tag[32];
+            fb.red_size = tag[33];
+            fb.green_position = tag[34];
+            fb.green_size = tag[35];
+            fb.blue_position = tag[36];
+            fb.blue_size = tag[37];
+            return true;
+        }
+        at += (size + 7) & ~7u; // tags are 8-byte aligned
+    }
+    return false;
+}
