@@ -60,7 +60,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install uninstall coverage test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run debug iso screenshot fuzz clean
+.PHONY: all help install uninstall coverage test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -72,6 +72,7 @@ help:
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
+	@echo 'make run-uefi      the same under UEFI firmware, on a framebuffer (VNC on localhost:5900 without X)'
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
@@ -142,14 +143,16 @@ uninstall:
 # ---------------------------------------------------------------------------
 # Kernels: the demo and the emulator test kernel share the boot code.
 
-KERNEL_TOOLS := ld grub-mkrescue xorriso mformat /usr/lib/grub/i386-pc
+KERNEL_TOOLS := ld grub-mkrescue xorriso mformat /usr/lib/grub/i386-pc /usr/lib/grub/x86_64-efi
+UEFI_TOOLS   := /usr/share/OVMF/OVMF_CODE_4M.fd /usr/share/OVMF/OVMF_VARS_4M.fd
 BOCHS_TOOLS  := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgabios.bin
 
 $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h demo/multiboot2.h kernel/vgatext.h \
+                               kernel/vgatext-fb.h kernel/print_format.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
@@ -247,6 +250,11 @@ iso: $(BUILD)/vostel-demo.iso
 run: $(BUILD)/vostel-demo.iso
 	@./scripts/need qemu-system-x86_64
 	./scripts/run-demo $<
+
+# The same image under UEFI firmware, where it draws on a framebuffer.
+run-uefi: $(BUILD)/vostel-demo.iso
+	@./scripts/need qemu-system-x86_64 $(UEFI_TOOLS)
+	./scripts/run-demo --uefi $<
 
 # QEMU's gdb stub on localhost:1234, the machine held before its first
 # instruction; the script stops it at kernel_main.
@@ -351,8 +359,8 @@ TAG     = $(or $(LABEL),$(CC))
 check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
-       $(BUILD)/framebuffer-test
-	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) gdb
+       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect
+	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
@@ -365,6 +373,8 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) qemu-fb-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
+	@$(SUITE) qemu-fb-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) uefi
 	@$(SUITE) qemu-low-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)

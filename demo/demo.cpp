@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The demo kernel: shows what the console does on a real text screen, then
-// writes what is typed on the keyboard through it.
+// The demo kernel: shows what the console does on a real text screen, or
+// on the framebuffer GRUB gives it under UEFI, then writes what is typed
+// on the keyboard through it.
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "../kernel/print_format.h"
-#include "../kernel/vgatext.h"
+#include "../kernel/vgatext-fb.h"
 #include "io.h"
 #include "keyboard.h"
+#include "multiboot2.h"
 
 namespace {
 
@@ -16,8 +18,9 @@ constexpr size_t SCROLL_LINES = 40;
 constexpr size_t COLUMNS = 80; // of the text screen
 
 // The blinking hardware cursor is the CRT controller's; the console never
-// moves it, so the demo does: hidden while it draws the page (cursor start
-// register, bit 5), then under the console's cursor as the user types.
+// moves it, so the demo does on the text screen: hidden while it draws the
+// page (cursor start register, bit 5), then under the console's cursor as
+// the user types. A framebuffer has no such cursor.
 constexpr uint16_t CRTC_INDEX = 0x3D4;
 constexpr uint16_t CRTC_DATA = 0x3D5;
 
@@ -73,6 +76,7 @@ void colour_table()
 }
 
 uint8_t foreground = PRINT_COLOR_WHITE, background = PRINT_COLOR_BLACK;
+bool on_framebuffer = false;
 
 void set_colors(uint8_t fg, uint8_t bg)
 {
@@ -97,7 +101,8 @@ void erase()
 [[noreturn]] void type_on_the_console()
 {
     for (;;) {
-        show_hardware_cursor();
+        if (!on_framebuffer)
+            show_hardware_cursor();
         const Key key = keyboard_next();
         switch (key.kind) {
         case KEY_BYTE:
@@ -129,9 +134,13 @@ void erase()
 
 } // namespace
 
-extern "C" void kernel_main(uint32_t, uint32_t)
+extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
-    hide_hardware_cursor();
+    PrintFramebuffer fb;
+    on_framebuffer = multiboot2_framebuffer(magic, info, fb) &&
+                     print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
+    if (!on_framebuffer)
+        hide_hardware_cursor();
 
     // Enough lines to scroll the screen many times over.
     print_set_color(PRINT_COLOR_LIGHT_GREEN, PRINT_COLOR_BLACK);
