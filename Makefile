@@ -103,7 +103,7 @@ $(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 # display that draws (kernel/vgatext-fb.cpp includes kernel/vgatext.cpp).
 # Its stack is checked as the formatter's is.
 FB_DEPS := kernel/vgatext-fb.h kernel/vgatext.h kernel/vgatext.cpp kernel/cp437-font.h
-$(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(FB_DEPS) $(BUILD)/compiler
+$(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS) $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -Ikernel -c $< -o $@
@@ -505,7 +505,7 @@ format:
 	clang-format -i $$(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c')
 
 ALTERNATIVE := CXX=g++ BUILD=build/alternative SAN=build/alternative/sanitize \
-               CONSOLE=tests/alternative/vgatext.cpp LABEL=alternative
+               CONSOLE=tests/alternative/vgatext.cpp FB_CONSOLE=tests/alternative/vgatext-fb.cpp LABEL=alternative
 test:
 	@rm -rf build/results build/clang/results build/alternative/results build/alternative/sanitize/results \
 	    $(SAN)/results $(GATES)

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// A second framebuffer console, for the test suites only, written another
+// way than kernel/vgatext-fb.cpp: the alternative text console as it is,
+// and after each operation every cell that differs from what was last
+// drawn is drawn again, a pixel at a time, from a glyph bitmap.
+
+#include "cp437-font.h"
+#include "vgatext-fb.h"
+
+// The text console's operations under other names, wrapped below.
+#define clear_row text_clear_row
+#define print_clear text_print_clear
+#define print_newline text_print_newline
+#define print_char text_print_char
+#define print_str text_print_str
+#define print_text text_print_text
+#define print_set_color text_print_set_color
+#include "vgatext.cpp"
+#undef clear_row
+#undef print_clear
+#undef print_newline
+#undef print_char
+#undef print_str
+#undef print_text
+#undef print_set_color
+
+static const size_t CELLS = WIDTH * HEIGHT;
+
+static Char shadow[CELLS];
+static Char drawn[CELLS];
+static bool attached = false;
+static PrintFramebuffer fb;
+static size_t scale, left, top;
+static uint32_t pixel_of[16]; // each colour as the framebuffer stores it
+
+static const uint32_t RGB[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+static uint32_t part(uint32_t value, uint8_t position, uint8_t size)
+{
+    const uint64_t top_value = (uint64_t{1} << size) - 1;
+    return static_cast<uint32_t>((value * top_value + 127) / 255) << position;
+}
+
+static void put_pixel(size_t x, size_t y, uint32_t value)
+{
+    volatile uint8_t *p = static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch +
+                          x * (fb.bits_per_pixel / 8);
+    for (size_t b = 0; b < fb.bits_per_pixel / 8u; b++)
+        p[b] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+static void draw_cell(size_t i)
+{
+    const Char c = buffer[i];
+    for (size_t y = 0; y < 16 * scale; y++)
+        for (size_t x = 0; x < 8 * scale; x++) {
+            const bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
+            put_pixel(left + (i % WIDTH) * 8 * scale + x, top + (i / WIDTH) * 16 * scale + y,
+                      pixel_of[ink ? c.color & 0xF : c.color >> 4]);
+        }
+    drawn[i] = c;
+}
+
+static void show()
+{
+    if (!attached)
+        return;
+    for (size_t i = 0; i < CELLS; i++)
+        if (buffer[i].character != drawn[i].character || buffer[i].color != drawn[i].color)
+            draw_cell(i);
+}
+
+extern "C" {
+
+void clear_row(size_t which)
+{
+    text_clear_row(which);
+    show();
+}
+
+void print_clear(void)
+{
+    text_print_clear();
+    show();
+}
+
+void print_newline(void)
+{
+    text_print_newline();
+    show();
+}
+
+void print_char(char character)
+{
+    text_print_char(character);
+    show();
+}
+
+void print_str(const char *str)
+{
+    text_print_str(str);
+    show();
+}
+
+void print_text(const char *text, size_t length)
+{
+    text_print_text(text, length);
+    show();
+}
+
+void print_set_color(uint8_t foreground, uint8_t background)
+{
+    text_print_set_color(foreground, background);
+}
+
+int print_attach_framebuffer(const PrintFramebuffer *given)
+{
+    if (given == nullptr || given->address == nullptr)
+        return PRINT_FRAMEBUFFER_NO_ADDRESS;
+    if (given->bits_per_pixel != 24 && given->bits_per_pixel != 32)
+        return PRINT_FRAMEBUFFER_DEPTH;
+    if (given->width < 640 || given->height < 400 ||
+        given->pitch < uint64_t{given->width} * (given->bits_per_pixel / 8))
+        return PRINT_FRAMEBUFFER_TOO_SMALL;
+    const uint8_t sizes[] = {given->red_size, given->green_size, given->blue_size};
+    const uint8_t positions[] = {given->red_position, given->green_position, given->blue_position};
+    for (int k = 0; k < 3; k++)
+        if (sizes[k] == 0 || positions[k] + sizes[k] > given->bits_per_pixel)
+            return PRINT_FRAMEBUFFER_CHANNELS;
+
+    for (size_t i = 0; i < CELLS; i++)
+        shadow[i] = buffer[i];
+    buffer = shadow;
+    fb = *given;
+    scale = fb.width / 640 < fb.height / 400 ? fb.width / 640 : fb.height / 400;
+    left = (fb.width - 640 * scale) / 2;
+    top = (fb.height - 400 * scale) / 2;
+    for (int k = 0; k < 16; k++)
+        pixel_of[k] = part(RGB[k] >> 16 & 0xFF, fb.red_position, fb.red_size) |
+                      part(RGB[k] >> 8 & 0xFF, fb.green_position, fb.green_size) |
+                      part(RGB[k] & 0xFF, fb.blue_position, fb.blue_size);
+    for (size_t y = 0; y < fb.height; y++)
+        for (size_t x = 0; x < fb.width; x++)
+            put_pixel(x, y, 0);
+    attached = true;
+    for (size_t i = 0; i < CELLS; i++)
+        draw_cell(i);
+    return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+} // extern "C"
