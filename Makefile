@@ -319,6 +319,12 @@ $(BUILD)/nested-test: tests/nested/nested_test.cpp tests/emulator/scenarios.h $(
 	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
 	    $(BUILD)/vgatext.o -o $@
 
+# The same on the framebuffer console, drawing as well.
+$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(FB_TEST_HDR) kernel/print_format.h \
+                         $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
+	$(CXX) $(HOST_CXXFLAGS) -static -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator -Itests/framebuffer \
+	    $< $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o -o $@
+
 RUSTC   ?= rustc
 
 # The console from languages other than C and C++: a Rust program (no_std
@@ -383,8 +389,9 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 # One compiler's build: the contract, then nested calls at every
 # instruction, the tool, the installed library, and a second build that
 # must give the same bytes.
-check: check-contract $(BUILD)/nested-test $(BUILD)/vostel-version
+check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vostel-version
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
+	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
 	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 512
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)

@@ -97,6 +97,18 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
+    if constexpr (BITS == 32 && SCALE == 1) {
+        // Two pixels a word: each pair of a row's bits picks one of four.
+        uint64_t pairs[4];
+        for (size_t p = 0; p < 4; ++p)
+            pairs[p] = ((p & 2) != 0 ? foreground : background) | ((p & 1) != 0 ? foreground : background) << 32;
+        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
+            Pixels *out = reinterpret_cast<Pixels *>(line);
+            for (size_t x = 0; x < GLYPH_WIDTH; x += 2)
+                *out++ = pairs[glyph[y] >> (GLYPH_WIDTH - 2 - x) & 3];
+        }
+        return;
+    }
     const uint64_t ink = foreground ^ background;
     for (size_t y = 0; y < GLYPH_ROWS; ++y) {
         const uint64_t bits = glyph[y];

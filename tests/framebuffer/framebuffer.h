@@ -77,6 +77,10 @@ public:
         return true;
     }
 
+    // True while every pixel outside the grid is black, as attaching left
+    // it: no drawing has strayed from the grid.
+    bool black_outside_grid() const;
+
 private:
     Layout layout_;
     size_t page_, size_;
@@ -128,6 +132,28 @@ inline uint32_t shown_rgb(const Layout &l, const uint8_t *cells, size_t x, size_
     const bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
     return VGA_RGB[ink ? cell[1] & 0xF : cell[1] >> 4];
 }
+
+} // namespace reference
+
+inline bool GuardedFramebuffer::black_outside_grid() const
+{
+    const Layout &l = layout_;
+    const size_t scale = reference::scale_of(l);
+    const size_t grid_w = reference::COLS * reference::GLYPH_W * scale;
+    const size_t grid_h = reference::ROWS * reference::GLYPH_H * scale;
+    const size_t left = (l.width - grid_w) / 2, top = (l.height - grid_h) / 2;
+    const size_t bytes = l.bits / 8;
+    for (size_t y = 0; y < l.height; ++y)
+        for (size_t x = 0; x < l.width; ++x) {
+            const bool inside = x >= left && y >= top && x < left + grid_w && y < top + grid_h;
+            for (size_t b = 0; b < bytes && !inside; ++b)
+                if (pixels_[y * l.pitch + x * bytes + b] != 0)
+                    return false;
+        }
+    return true;
+}
+
+namespace reference {
 
 // The bytes the framebuffer should hold: every pixel, little-endian; the
 // padding past each row as the guarded framebuffer leaves it.

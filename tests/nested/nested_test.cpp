@@ -11,6 +11,14 @@
 // the nested call did what it does alone from the state it found: a
 // handler that never returns keeps its text. Rows run in parallel, one
 // process each; the FILTERs keep the rows whose names contain all of them.
+//
+// Built with VGATEXT_FB, on the framebuffer console with a framebuffer
+// attached, beside the screen: nothing may be drawn outside the grid or
+// beside the framebuffer either. Drawing takes hundreds of instructions a
+// cell, and a single step costs microseconds, so there the rows are fewer
+// (no outer print_clear, which draws 2000 cells; the nested calls that end
+// in each kind of cursor; the aligned screen, as the rules are the text
+// console's) and each is interrupted at every STRIDE-th instruction.
 //   nested-test [JOBS [FILTER...]]
 
 #include <signal.h>
@@ -30,6 +38,9 @@
 #include "scenarios.h"
 #include "screen.h"
 #include "vgatext.h"
+#ifdef VGATEXT_FB
+#include "framebuffer.h"
+#endif
 
 // Calls fn with the trap flag set, and clears it on the way back. The traps
 // that arrive from traced_return on are the stub's own, not the call's.
@@ -119,11 +130,26 @@ struct Verdict {
     char why[160];
 };
 
+#ifdef VGATEXT_FB
+constexpr size_t STRIDE = 127;
+
+bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
+{
+    const std::string o = outer.name, n = nested.name;
+    return o != "print_clear" && screen == std::string("aligned screen") &&
+           (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
+            n == "a full bottom row");
+}
+// Scale 1 with a margin of four pixels around the grid.
+const Layout LAYOUT = {"648x408x32", 648, 408, 2592, 32, 16, 8, 8, 8, 0, 8};
+#endif
+
 // The row a process is stepping through, and what it has found.
 struct Stepping {
     const Nested *nested;
     Verdict *shared; // a page shared with the children
     bool in_child;
+    size_t stride; // an interruption point every stride instructions
     size_t steps;
     size_t failures;
     size_t first_failure; // the step, or SIZE_MAX
@@ -169,6 +195,8 @@ void on_trap(int, siginfo_t *, void *context)
     if (stepping.in_child || (rip >= traced_return && rip < traced_end))
         return;
     const size_t step = stepping.steps++;
+    if (step % stepping.stride != 0)
+        return;
     stepping.shared->why[0] = '\0';
     const pid_t pid = fork();
     if (pid < 0) {
@@ -204,28 +232,54 @@ void on_trap(int, siginfo_t *, void *context)
 bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &line)
 {
     GuardedScreen screen(odd);
-    screen.fill_pattern(7);
-    reset_console(screen);
-    row = outer.row;
-    col = outer.col;
+#ifdef VGATEXT_FB
+    GuardedFramebuffer fb(LAYOUT);
+#endif
+    auto set_up = [&] {
+        screen.fill_pattern(7);
+        reset_console(screen);
+#ifdef VGATEXT_FB
+        // Rows alike, so that a scroll redraws the bottom row only.
+        for (size_t i = 80; i < 2000; ++i)
+            buffer[i] = buffer[i % 80];
+        const PrintFramebuffer d = fb.description();
+        if (print_attach_framebuffer(&d) != PRINT_FRAMEBUFFER_ATTACHED)
+            std::abort();
+        buffer = screen.cells();
+#endif
+        row = outer.row;
+        col = outer.col;
+    };
+    auto outside_changed = [&] {
+#ifdef VGATEXT_FB
+        return !screen.intact() || !fb.intact() || !fb.black_outside_grid();
+#else
+        return !screen.intact();
+#endif
+    };
 
     void *page =
         mmap(nullptr, sizeof(Verdict), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
         std::abort();
-    stepping = Stepping{&nested, static_cast<Verdict *>(page), false, 0, 0, SIZE_MAX, ""};
+    stepping = Stepping{&nested, static_cast<Verdict *>(page), false, 1, 0, 0, SIZE_MAX, ""};
 
     struct sigaction action = {};
     action.sa_sigaction = on_trap;
     action.sa_flags = SA_SIGINFO;
     sigaction(SIGTRAP, &action, nullptr);
+#ifdef VGATEXT_FB
+    stepping.stride = STRIDE;
+#endif
+    set_up();
     traced_call(outer.call);
 
-    const bool outside = !screen.intact();
+    const bool outside = outside_changed();
     if (stepping.in_child) {
         if (outside)
             std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
-                          "a byte beside the screen changed (cursor %zu,%zu)", row, col);
+                          "a byte beside the screen or the grid changed (cursor %zu,%zu)", row,
+                          col);
         else if (row > 24 || col > 80)
             std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
                           "the cursor is at row %zu, col %zu", row, col);
@@ -233,6 +287,7 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
     }
 
     char text[400];
+    const size_t points = (stepping.steps + stepping.stride - 1) / stepping.stride;
     if (stepping.steps == 0) {
         std::snprintf(text, sizeof text, "no instruction of the outer call was stepped");
         stepping.first_failure = 0;
@@ -240,11 +295,14 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
         std::snprintf(text, sizeof text,
                       "fails at %zu of %zu interruption points; the first, after %zu "
                       "instructions: %s",
-                      stepping.failures, stepping.steps, stepping.first_failure, stepping.why);
+                      stepping.failures, points, stepping.first_failure, stepping.why);
     } else if (outside || row > 24 || col > 80) {
         std::snprintf(text, sizeof text, "the outer call alone left cursor %zu,%zu%s", row, col,
                       outside ? " and wrote beside the screen" : "");
         stepping.first_failure = stepping.steps;
+    } else if (stepping.stride > 1) {
+        std::snprintf(text, sizeof text, "%zu interruption points, one every %zu of %zu instructions",
+                      points, stepping.stride, stepping.steps);
     } else {
         std::snprintf(text, sizeof text, "%zu interruption points", stepping.steps);
     }
@@ -291,6 +349,10 @@ int main(int argc, char **argv)
                     std::string(outer.name) + ", interrupted by " + nested.name + ", " + screen;
                 if (!wanted(names[n]))
                     continue;
+#ifdef VGATEXT_FB
+                if (!drawn_row(outer, nested, screen))
+                    continue;
+#endif
                 if (running == jobs)
                     reap();
                 workers[n] = fork();
