@@ -125,13 +125,16 @@ $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 # and a pkg-config file that names them (`pkg-config --cflags --libs
 # vgatext`), with the release identifier as its version.
 INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
-INSTALLED_CONSOLE := include/vgatext/vgatext.h include/vgatext/print_format.h \
-                     lib/vgatext/vgatext.o lib/vgatext/print_format.o lib/pkgconfig/vgatext.pc
-install: $(BUILD)/vostel-version $(BUILD)/vgatext.o $(BUILD)/print_format.o
+INSTALLED_CONSOLE := include/vgatext/vgatext.h include/vgatext/vgatext-fb.h include/vgatext/print_format.h \
+                     lib/vgatext/vgatext.o lib/vgatext/vgatext-fb.o lib/vgatext/print_format.o \
+                     lib/pkgconfig/vgatext.pc
+install: $(BUILD)/vostel-version $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
 	install -D -m 755 $(BUILD)/vostel-version $(DESTDIR)$(PREFIX)/bin/vostel-version
 	install -D -m 644 vostel/vostel-version.1 $(DESTDIR)$(PREFIX)/share/man/man1/vostel-version.1
-	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext kernel/vgatext.h kernel/print_format.h
-	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(BUILD)/vgatext.o $(BUILD)/print_format.o
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext kernel/vgatext.h kernel/vgatext-fb.h \
+	    kernel/print_format.h
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o \
+	    $(BUILD)/print_format.o
 	install -d $(DESTDIR)$(PREFIX)/lib/pkgconfig
 	sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" kernel/vgatext.pc.in \
 	    >$(DESTDIR)$(PREFIX)/lib/pkgconfig/vgatext.pc
@@ -535,11 +538,17 @@ $(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/base
 	    $(BUILD)/vgatext.o $(BUILD)/print_format.o \
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
+# The framebuffer console's, beside a one-pixel-per-access baseline.
+$(BUILD)/bench-fb: bench/bench_fb.cpp bench/baseline-fb.h $(FB_DEPS) $(BUILD)/vgatext-fb.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug -o $@
+
 bench:
 	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)
-	@$(MAKE) --no-print-directory build/bench build/bench-kernel.bin CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
-	@bench/run.sh build/bench gcc; s1=$$?; bench/run.sh build/clang/bench clang; s2=$$?; \
+	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-kernel.bin CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-kernel.bin \
+	    CXX=$(CLANGXX) BUILD=build/clang
+	@bench/run.sh build/bench gcc build/bench-fb; s1=$$?; \
+	    bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
 	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \
 	    [ $$s1 = 0 ] && [ $$s2 = 0 ]
 

@@ -3,19 +3,21 @@
 # their widths) and the instructions per call, for the console object and
 # for the one-access-per-cell baseline, beside the targets; then, per
 # conversion, the instructions print_format takes on the console beside
-# the hand-written loop it replaced.
-#   bench/run.sh BENCH_BINARY LABEL
+# the hand-written loop it replaced; then, given the framebuffer bench,
+# the framebuffer console's accesses and bytes beside its baseline's.
+#   bench/run.sh BENCH_BINARY LABEL [FB_BENCH_BINARY]
 set -u
-bench=$1 label=$2
+bench=$1 label=$2 fb_bench=${3:-}
 n=10
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# count IMPL OP N: "reads writes instructions widths" for N calls; reads
-# and writes are those within the screen's address range.
+# count IMPL OP N: "reads writes instructions widths read-bytes
+# written-bytes" for N calls; reads and writes are those within the
+# screen's address range.
 count() {
     if ! valgrind --tool=lackey --trace-mem=yes --log-file="$work/lackey" \
-        "$bench" "$1" "$2" "$3" 2>"$work/stderr"; then
+        "${counted:-$bench}" "$1" "$2" "$3" 2>"$work/stderr"; then
         tail -5 "$work/lackey" >&2
         return 1
     fi
@@ -27,14 +29,15 @@ count() {
             split($2, f, ",")
             a = sprintf("%16s", f[1]); gsub(/ /, "0", a)
             if (a < lo || a >= hi) next
-            if ($1 != "S") reads++
-            if ($1 != "L") writes++
+            if ($1 != "S") { reads++; read_bytes += f[2] }
+            if ($1 != "L") { writes++; written_bytes += f[2] }
             w[f[2] "B"] = 1
         }
         END {
             widths = ""
             for (k in w) widths = widths (widths ? "," : "") k
-            printf "%d %d %d %s\n", reads, writes, instructions, widths ? widths : "-"
+            printf "%d %d %d %s %d %d\n", reads, writes, instructions, widths ? widths : "-",
+                read_bytes, written_bytes
         }' "$work/lackey"
 }
 
@@ -114,4 +117,44 @@ for spec in \
     printf '%-8s | %-28s | %6d | %-40s | %6d | %-22s %s (%sx)\n' \
         "$op" "print_format(\"$op\", ...)" "$ci" "$hand" "$bi" "$target" "$verdict" "$ratio"
 done
+[ -n "$fb_bench" ] || exit $missed
+
+# once IMPL OP: "reads writes instructions widths read-bytes written-bytes"
+# of one call, less the set-up's.
+once() {
+    local r0 w0 i0 rb0 wb0 r1 w1 i1 widths rb1 wb1
+    read -r r0 w0 i0 _ rb0 wb0 < <(counted=$fb_bench count "$1" "$2" 0)
+    read -r r1 w1 i1 widths rb1 wb1 < <(counted=$fb_bench count "$1" "$2" 1)
+    [ -n "$i0" ] && [ -n "$i1" ] || { echo "valgrind failed on $fb_bench $1 $2" >&2; exit 1; }
+    echo $((r1 - r0)) $((w1 - w0)) $((i1 - i0)) "$widths" $((rb1 - rb0)) $((wb1 - wb0))
+}
+
+printf '\n%s framebuffer object at 32 bits a pixel: framebuffer accesses, bytes and instructions per call\n' "$label"
+printf '%-16s | %6s %8s %6s %9s %8s | %6s %8s %6s %9s %8s | %s\n' operation reads 'bytes' writes bytes \
+    instr reads bytes writes bytes instr 'target (this console)'
+printf '%-16s | %-42s | %-42s |\n' '' '  this console' '  baseline, a pixel an access'
+# operation@scale, most bytes read, most writes, most bytes written (- for
+# no limit); 40960 bytes are one row of cells' pixels at scale 1
+for spec in \
+    "print_char@1 0 64 -" "print_char@2 0 - -" \
+    "str_80@1 0 - -" "str_80@2 0 - -" \
+    "scroll@1 0 - -" "scroll@2 0 - -" \
+    "scroll_same@1 0 - 40960" "scroll_same@2 0 - 163840" \
+    "print_clear@1 0 - -" "print_clear@2 0 - -"; do
+    read -r op max_read max_writes max_written <<<"$spec"
+    read -r cr cw ci _ crb cwb < <(once vgatext "$op")
+    read -r br bw bi _ brb bwb < <(once baseline "$op")
+    target="<= $max_read bytes read"
+    [ "$max_writes" = - ] || target="$target, <= $max_writes writes"
+    [ "$max_written" = - ] || target="$target, <= $max_written bytes written"
+    verdict=met
+    if [ "$crb" -gt "$max_read" ] || { [ "$max_writes" != - ] && [ "$cw" -gt "$max_writes" ]; } ||
+        { [ "$max_written" != - ] && [ "$cwb" -gt "$max_written" ]; }; then
+        verdict=MISSED missed=1
+    fi
+    printf '%-16s | %6d %8d %6d %9d %8d | %6d %8d %6d %9d %8d | %s %s\n' "$op" "$cr" "$crb" "$cw" "$cwb" "$ci" \
+        "$br" "$brb" "$bw" "$bwb" "$bi" "$target" "$verdict"
+done
+echo 'OP@1: on 800x600 at scale 1; OP@2: on 1280x800 at scale 2; scroll: of 25 rows that differ;'
+echo 'scroll_same: of 25 rows that hold the same line; str_80: print_str of 80 characters'
 exit $missed

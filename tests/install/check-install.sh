@@ -31,15 +31,18 @@ ok_if 'make install into a DESTDIR' \
 cat >"$work/want" <<'LIST'
 ./bin/vostel-version
 ./include/vgatext/print_format.h
+./include/vgatext/vgatext-fb.h
 ./include/vgatext/vgatext.h
 ./lib/pkgconfig/vgatext.pc
 ./lib/vgatext/print_format.o
+./lib/vgatext/vgatext-fb.o
 ./lib/vgatext/vgatext.o
 ./share/man/man1/vostel-version.1
 LIST
 ok_if 'installs the tool, the headers, the objects and vgatext.pc' diff "$work/want" "$work/files"
 ok_if 'installs the objects that were built' \
-    cmp "$build/vgatext.o" "$root$prefix/lib/vgatext/vgatext.o"
+    cmp "$build/vgatext.o" "$root$prefix/lib/vgatext/vgatext.o" &&
+    cmp "$build/vgatext-fb.o" "$root$prefix/lib/vgatext/vgatext-fb.o"
 
 # Only the DESTDIR's copy is found; its prefix is moved there, as a
 # package's would be by a sysroot.

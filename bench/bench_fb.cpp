@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// Runs one framebuffer console operation N times on a framebuffer in
+// ordinary memory, at 32 bits a pixel, for bench/run.sh to count under
+// valgrind: the framebuffer's accesses and bytes, and the instructions.
+// The set-up (attaching, a screen of text) is counted by a run with N 0.
+//   bench-fb vgatext|baseline OPERATION@SCALE N
+// prints "screen ADDRESS BYTES" (the framebuffer's) on stderr first.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baseline-fb.h"
+#include "vgatext-fb.h"
+
+namespace {
+
+const char TEXT80[] =
+    "The quick brown fox jumps over the lazy dog while the console counts its writes.";
+static_assert(sizeof TEXT80 - 1 == 80);
+
+// 800x600 at scale 1, 1280x800 at scale 2.
+constexpr uint32_t WIDTH[] = {0, 800, 1280}, HEIGHT[] = {0, 600, 800};
+alignas(4096) uint8_t pixels[1280 * 800 * 4];
+Char cells[80 * 25];
+
+struct Operation {
+    const char *name;
+    bool same_rows; // every row holds the same line before each call
+    void (*console)();
+    void (*base)();
+};
+
+// clang-format off
+const Operation OPERATIONS[] = {
+    {"print_char", false,
+     [] { col = 0; print_char('x'); },
+     [] { fb_baseline::col = 0; fb_baseline::print_char('x'); }},
+    {"str_80", false,
+     [] { row = 0; col = 0; print_str(TEXT80); },
+     [] { fb_baseline::row = 0; fb_baseline::col = 0; fb_baseline::print_str(TEXT80); }},
+    {"scroll", false,
+     [] { row = 24; print_newline(); },
+     [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
+    {"scroll_same", true,
+     [] { row = 24; print_newline(); },
+     [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
+    {"print_clear", false, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
+};
+// clang-format on
+
+// A screen of text on both consoles: rows that differ, or all the same.
+void fill(bool same_rows)
+{
+    for (size_t i = 0; i < 80 * 25; ++i) {
+        const size_t r = same_rows ? 0 : i / 80;
+        cells[i] = Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string spec = argc == 4 ? argv[2] : "";
+    const size_t at = spec.find('@');
+    const size_t scale = at == std::string::npos ? 0 : std::strtoul(spec.c_str() + at + 1, nullptr, 10);
+    if (argc != 4 || (scale != 1 && scale != 2)) {
+        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2 N\n", argv[0]);
+        return 2;
+    }
+    const bool base = std::strcmp(argv[1], "baseline") == 0;
+    const long n = std::atol(argv[3]);
+    for (const Operation &op : OPERATIONS) {
+        if (spec.compare(0, at, op.name) != 0)
+            continue;
+        const PrintFramebuffer fb = {pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
+        fill(op.same_rows);
+        if (base) {
+            fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
+            for (size_t i = 0; i < 80 * 25; ++i)
+                fb_baseline::draw(i / 80, i % 80, cells[i].character, cells[i].color);
+        } else {
+            buffer = cells;
+            if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED)
+                return 1;
+        }
+        std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(pixels), size_t{fb.pitch} * fb.height);
+        for (long i = 0; i < n; ++i)
+            (base ? op.base : op.console)();
+        return 0;
+    }
+    std::fprintf(stderr, "%s: unknown operation %s\n", argv[0], argv[2]);
+    return 2;
+}
