@@ -486,7 +486,7 @@ check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
 
 # Format and static analysis, with Clang's forms of the flags.
 check-lint:
-	@./scripts/need clang-format clang-tidy cppcheck
+	@./scripts/need clang-format clang-tidy cppcheck pcf2bdf /usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
 	    ./scripts/run-suite $(GATES) lint tests/lint/check-lint.sh
 

@@ -38,7 +38,8 @@ inline void draw(size_t r, size_t c, uint8_t ch, uint8_t attribute)
     for (size_t y = 0; y < 16 * scale; ++y)
         for (size_t x = 0; x < 8 * scale; ++x)
             at[y * pitch + x] =
-                PALETTE[(FONT[ch][y / scale] >> (7 - x / scale) & 1) != 0 ? attribute & 0xF : attribute >> 4];
+                PALETTE[(FONT[ch][y / scale] >> (7 - x / scale) & 1) != 0 ? attribute & 0xF
+                                                                          : attribute >> 4];
 }
 
 inline void clear_row(size_t r)

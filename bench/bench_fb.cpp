@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Runs one framebuffer console operation N times on a framebuffer in
-// ordinary memory, at 32 bits a pixel, for bench/run.sh to count under
-// valgrind: the framebuffer's accesses and bytes, and the instructions.
-// The set-up (attaching, a screen of text) is counted by a run with N 0.
-//   bench-fb vgatext|baseline OPERATION@SCALE N
-// prints "screen ADDRESS BYTES" (the framebuffer's) on stderr first.
+// ordinary memory, at 32 bits a pixel, for bench/run.sh to measure: the
+// framebuffer's bytes read and written (valgrind's DHAT, the framebuffer
+// being a heap block) and the instructions (lackey), less a run with N 0
+// for the set-up (attaching, a screen of text); and, with "accesses", the
+// framebuffer's reads and writes counted here, one fault an access, with
+// the framebuffer inaccessible but for one instruction at a time.
+//   bench-fb vgatext|baseline OPERATION@SCALE N [accesses]
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +28,48 @@ static_assert(sizeof TEXT80 - 1 == 80);
 
 // 800x600 at scale 1, 1280x800 at scale 2.
 constexpr uint32_t WIDTH[] = {0, 800, 1280}, HEIGHT[] = {0, 600, 800};
-alignas(4096) uint8_t pixels[1280 * 800 * 4];
+constexpr size_t FB_BYTES = 1280 * 800 * 4;
+uint8_t *pixels;
 Char cells[80 * 25];
+
+// The accesses to the framebuffer: each faults, is counted as a read or a
+// write by the fault's error code, and goes through with the framebuffer
+// open for one instruction, after which the trap flag closes it again.
+size_t reads, writes;
+
+void protect(int how)
+{
+    if (mprotect(pixels, FB_BYTES, how) != 0)
+        std::abort();
+}
+
+void on_fault(int, siginfo_t *info, void *context)
+{
+    auto *uc = static_cast<ucontext_t *>(context);
+    const auto *at = static_cast<uint8_t *>(info->si_addr);
+    if (at < pixels || at >= pixels + FB_BYTES)
+        std::abort();
+    ++((uc->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? writes : reads);
+    protect(PROT_READ | PROT_WRITE);
+    uc->uc_mcontext.gregs[REG_EFL] |= 0x100;
+}
+
+void on_step(int, siginfo_t *, void *context)
+{
+    protect(PROT_NONE);
+    static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_EFL] &= ~0x100ul;
+}
+
+void count_accesses()
+{
+    struct sigaction a = {};
+    a.sa_flags = SA_SIGINFO;
+    a.sa_sigaction = on_fault;
+    sigaction(SIGSEGV, &a, nullptr);
+    a.sa_sigaction = on_step;
+    sigaction(SIGTRAP, &a, nullptr);
+    protect(PROT_NONE);
+}
 
 struct Operation {
     const char *name;
@@ -55,7 +101,8 @@ void fill(bool same_rows)
 {
     for (size_t i = 0; i < 80 * 25; ++i) {
         const size_t r = same_rows ? 0 : i / 80;
-        cells[i] = Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
+        cells[i] =
+            Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
     }
 }
 
@@ -63,19 +110,23 @@ void fill(bool same_rows)
 
 int main(int argc, char **argv)
 {
-    const std::string spec = argc == 4 ? argv[2] : "";
+    const std::string spec = argc >= 4 ? argv[2] : "";
     const size_t at = spec.find('@');
-    const size_t scale = at == std::string::npos ? 0 : std::strtoul(spec.c_str() + at + 1, nullptr, 10);
-    if (argc != 4 || (scale != 1 && scale != 2)) {
-        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2 N\n", argv[0]);
+    const size_t scale =
+        at == std::string::npos ? 0 : std::strtoul(spec.c_str() + at + 1, nullptr, 10);
+    const bool accesses = argc == 5 && std::strcmp(argv[4], "accesses") == 0;
+    if ((argc != 4 && !accesses) || (scale != 1 && scale != 2)) {
+        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2 N [accesses]\n", argv[0]);
         return 2;
     }
+    pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES));
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
     for (const Operation &op : OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;
-        const PrintFramebuffer fb = {pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
+        const PrintFramebuffer fb = {
+            pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
         fill(op.same_rows);
         if (base) {
             fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
@@ -86,9 +137,14 @@ int main(int argc, char **argv)
             if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED)
                 return 1;
         }
-        std::fprintf(stderr, "screen %p %zu\n", static_cast<void *>(pixels), size_t{fb.pitch} * fb.height);
+        if (accesses)
+            count_accesses();
         for (long i = 0; i < n; ++i)
             (base ? op.base : op.console)();
+        if (accesses) {
+            protect(PROT_READ | PROT_WRITE);
+            std::printf("%zu %zu\n", reads, writes);
+        }
         return 0;
     }
     std::fprintf(stderr, "%s: unknown operation %s\n", argv[0], argv[2]);

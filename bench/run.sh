@@ -119,14 +119,24 @@ for spec in \
 done
 [ -n "$fb_bench" ] || exit $missed
 
-# once IMPL OP: "reads writes instructions widths read-bytes written-bytes"
-# of one call, less the set-up's.
+# once IMPL OP: "reads writes instructions read-bytes written-bytes" of
+# one call: the framebuffer's accesses as bench-fb counts them, its bytes
+# from DHAT and the instructions from lackey, each less the set-up's.
+measure() { # IMPL OP N: "instructions read-bytes written-bytes"
+    valgrind --tool=lackey --log-file="$work/basic" "$fb_bench" "$1" "$2" "$3" 2>/dev/null &&
+        valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
+        { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
+    # The framebuffer is the one block of 1280 * 800 * 4 bytes.
+    awk '/guest instrs:/ { gsub(",", "", $NF); print $NF }' "$work/basic" | tr '\n' ' '
+    awk '/"tb":4096000,/ { fb = 1 } fb && /"rb":/ { gsub(/[^0-9,]/, ""); split($0, v, ","); print v[1], v[2]; exit }' "$work/dhat"
+}
 once() {
-    local r0 w0 i0 rb0 wb0 r1 w1 i1 widths rb1 wb1
-    read -r r0 w0 i0 _ rb0 wb0 < <(counted=$fb_bench count "$1" "$2" 0)
-    read -r r1 w1 i1 widths rb1 wb1 < <(counted=$fb_bench count "$1" "$2" 1)
-    [ -n "$i0" ] && [ -n "$i1" ] || { echo "valgrind failed on $fb_bench $1 $2" >&2; exit 1; }
-    echo $((r1 - r0)) $((w1 - w0)) $((i1 - i0)) "$widths" $((rb1 - rb0)) $((wb1 - wb0))
+    local i0 rb0 wb0 i1 rb1 wb1 accesses
+    read -r i0 rb0 wb0 < <(measure "$1" "$2" 0)
+    read -r i1 rb1 wb1 < <(measure "$1" "$2" 1)
+    accesses=$("$fb_bench" "$1" "$2" 1 accesses)
+    [ -n "$i0" ] && [ -n "$wb1" ] && [ -n "$accesses" ] || exit 1
+    echo "$accesses" $((i1 - i0)) $((rb1 - rb0)) $((wb1 - wb0))
 }
 
 printf '\n%s framebuffer object at 32 bits a pixel: framebuffer accesses, bytes and instructions per call\n' "$label"
@@ -142,8 +152,8 @@ for spec in \
     "scroll_same@1 0 - 40960" "scroll_same@2 0 - 163840" \
     "print_clear@1 0 - -" "print_clear@2 0 - -"; do
     read -r op max_read max_writes max_written <<<"$spec"
-    read -r cr cw ci _ crb cwb < <(once vgatext "$op")
-    read -r br bw bi _ brb bwb < <(once baseline "$op")
+    read -r cr cw ci crb cwb < <(once vgatext "$op")
+    read -r br bw bi brb bwb < <(once baseline "$op")
     target="<= $max_read bytes read"
     [ "$max_writes" = - ] || target="$target, <= $max_writes writes"
     [ "$max_written" = - ] || target="$target, <= $max_written bytes written"

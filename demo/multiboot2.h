@@ -20,7 +20,9 @@ inline bool multiboot2_framebuffer(uint32_t magic, uint32_t info, PrintFramebuff
     constexpr uint8_t TYPE_RGB = 1;
     if (magic != MULTIBOOT2_MAGIC)
         return false;
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(info));
+    // The boot loader gives physical addresses, mapped at their own.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    const auto *base = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(info));
     const uint32_t total = *reinterpret_cast<const uint32_t *>(base);
     for (uint32_t at = 8; at + 8 <= total;) {
         const uint8_t *tag = base + at;
@@ -29,7 +31,8 @@ inline bool multiboot2_framebuffer(uint32_t magic, uint32_t info, PrintFramebuff
         if (type == TAG_END || size < 8)
             break;
         if (type == TAG_FRAMEBUFFER && size >= 38 && tag[29] == TYPE_RGB) {
-            fb.address = reinterpret_cast<void *>(*reinterpret_cast<const uint64_t *>(tag + 8));
+            fb.address = reinterpret_cast<void *>( // NOLINT(performance-no-int-to-ptr)
+                *reinterpret_cast<const uint64_t *>(tag + 8));
             fb.pitch = *reinterpret_cast<const uint32_t *>(tag + 16);
             fb.width = *reinterpret_cast<const uint32_t *>(tag + 20);
             fb.height = *reinterpret_cast<const uint32_t *>(tag + 24);

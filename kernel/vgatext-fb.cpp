@@ -47,14 +47,15 @@ struct FramebufferScreen {
 
 } // namespace
 
+// The text console's source, with this display: its rules, once for both.
 #define VGATEXT_DISPLAY FramebufferScreen
-#include "vgatext.cpp"
+#include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
 
 namespace {
 
 constexpr size_t CELLS = NUM_COLS * NUM_ROWS;
 constexpr size_t GLYPH_WIDTH = 8;
-constexpr size_t GRID_WIDTH = NUM_COLS * GLYPH_WIDTH;  // 640 pixels at scale 1
+constexpr size_t GRID_WIDTH = NUM_COLS * GLYPH_WIDTH; // 640 pixels at scale 1
 constexpr size_t GRID_HEIGHT = NUM_ROWS * GLYPH_ROWS; // 400
 constexpr size_t PALETTE_SIZE = 16;
 
@@ -92,8 +93,8 @@ alignas(8) Char shadow[CELLS];
 // that straddles two words is split. Instances for the common depths and
 // scale 1 unroll to straight stores; SCALE 0 takes the scale given.
 template <size_t BITS, size_t SCALE>
-void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph, uint64_t foreground,
-                uint64_t background)
+void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
+                uint64_t foreground, uint64_t background)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
@@ -101,7 +102,8 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
         // Two pixels a word: each pair of a row's bits picks one of four.
         uint64_t pairs[4];
         for (size_t p = 0; p < 4; ++p)
-            pairs[p] = ((p & 2) != 0 ? foreground : background) | ((p & 1) != 0 ? foreground : background) << 32;
+            pairs[p] = ((p & 2) != 0 ? foreground : background) |
+                       ((p & 1) != 0 ? foreground : background) << 32;
         for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
             Pixels *out = reinterpret_cast<Pixels *>(line);
             for (size_t x = 0; x < GLYPH_WIDTH; x += 2)
@@ -117,7 +119,8 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
             uint64_t word = 0;
             size_t filled = 0;
             for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
-                const uint64_t pixel = background ^ (ink & (0 - (bits >> (GLYPH_WIDTH - 1 - x) & 1)));
+                const uint64_t pixel =
+                    background ^ (ink & (0 - (bits >> (GLYPH_WIDTH - 1 - x) & 1)));
                 for (size_t s = 0; s < scale; ++s) {
                     word |= pixel << filled;
                     filled += BITS;
@@ -140,10 +143,11 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
     const uint8_t attribute = static_cast<uint8_t>(value >> 8);
     const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
     const size_t r = index / NUM_COLS, c = index % NUM_COLS;
-    uint8_t *line = g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
-    auto draw = g.bits == 32 ? (g.scale == 1 ? draw_glyph<32, 1> : draw_glyph<32, 0>)
-                             : (g.scale == 1 ? draw_glyph<24, 1> : draw_glyph<24, 0>);
-    draw(line, g.pitch, g.scale, glyph, foreground, background);
+    uint8_t *line =
+        g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
+    auto glyph_drawer = g.bits == 32 ? (g.scale == 1 ? draw_glyph<32, 1> : draw_glyph<32, 0>)
+                                     : (g.scale == 1 ? draw_glyph<24, 1> : draw_glyph<24, 0>);
+    glyph_drawer(line, g.pitch, g.scale, glyph, foreground, background);
 }
 
 const Geometry *shown()
@@ -162,7 +166,8 @@ void draw_changed(size_t index, uint64_t before, uint64_t after)
 {
     if (const Geometry *g = shown())
         for (size_t i = 0; i < GROUP; ++i)
-            if (static_cast<uint16_t>(before >> (16 * i)) != static_cast<uint16_t>(after >> (16 * i)))
+            if (static_cast<uint16_t>(before >> (16 * i)) !=
+                static_cast<uint16_t>(after >> (16 * i)))
                 draw_cell(*g, index + i, static_cast<uint16_t>(after >> (16 * i)));
 }
 
@@ -183,12 +188,12 @@ int check(const PrintFramebuffer *fb)
     if (fb->width < GRID_WIDTH || fb->height < GRID_HEIGHT ||
         fb->pitch < uint64_t{fb->width} * (fb->bits_per_pixel / 8))
         return PRINT_FRAMEBUFFER_TOO_SMALL;
-    const uint8_t channels[3][2] = {{fb->red_position, fb->red_size},
-                                    {fb->green_position, fb->green_size},
-                                    {fb->blue_position, fb->blue_size}};
-    for (const auto &ch : channels)
-        if (ch[1] == 0 || ch[0] + ch[1] > fb->bits_per_pixel)
-            return PRINT_FRAMEBUFFER_CHANNELS;
+    const auto fits = [fb](uint8_t position, uint8_t size) {
+        return size != 0 && position + size <= fb->bits_per_pixel;
+    };
+    if (!fits(fb->red_position, fb->red_size) || !fits(fb->green_position, fb->green_size) ||
+        !fits(fb->blue_position, fb->blue_size))
+        return PRINT_FRAMEBUFFER_CHANNELS;
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 

@@ -15,7 +15,7 @@
 #define print_str text_print_str
 #define print_text text_print_text
 #define print_set_color text_print_set_color
-#include "vgatext.cpp"
+#include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
 #undef clear_row
 #undef print_clear
 #undef print_newline
@@ -46,8 +46,8 @@ static uint32_t part(uint32_t value, uint8_t position, uint8_t size)
 
 static void put_pixel(size_t x, size_t y, uint32_t value)
 {
-    volatile uint8_t *p = static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch +
-                          x * (fb.bits_per_pixel / 8);
+    volatile uint8_t *p =
+        static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch + x * (fb.bits_per_pixel / 8);
     for (size_t b = 0; b < fb.bits_per_pixel / 8u; b++)
         p[b] = static_cast<uint8_t>(value >> (8 * b));
 }

@@ -7,7 +7,8 @@
 // framebuffer (the numbers of its "framebuffer" line) and a file name,
 // writes there, as a PPM image, what that framebuffer should show.
 //   qemu-expect
-//   qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS BLUE_AT BLUE_BITS PPM]
+//   qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS BLUE_AT BLUE_BITS
+//   PPM]
 
 #include <cstdio>
 #include <cstdlib>

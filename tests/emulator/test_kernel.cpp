@@ -42,9 +42,9 @@ void emit_number(uint32_t value)
 void emit_framebuffer(const PrintFramebuffer &fb)
 {
     debug_write("framebuffer");
-    const uint32_t fields[] = {fb.width,          fb.height,       fb.pitch,          fb.bits_per_pixel,
-                               fb.red_position,   fb.red_size,     fb.green_position, fb.green_size,
-                               fb.blue_position,  fb.blue_size};
+    const uint32_t fields[] = {fb.width,         fb.height,   fb.pitch,          fb.bits_per_pixel,
+                               fb.red_position,  fb.red_size, fb.green_position, fb.green_size,
+                               fb.blue_position, fb.blue_size};
     for (uint32_t f : fields)
         emit_number(f);
     debug_write("\n");

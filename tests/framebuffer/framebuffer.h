@@ -58,9 +58,9 @@ public:
     PrintFramebuffer description() const
     {
         const Layout &l = layout_;
-        return PrintFramebuffer{pixels_,          l.width,         l.height,         l.pitch,
-                                l.bits,           l.red_position,  l.red_size,       l.green_position,
-                                l.green_size,     l.blue_position, l.blue_size};
+        return PrintFramebuffer{pixels_,      l.width,         l.height,   l.pitch,
+                                l.bits,       l.red_position,  l.red_size, l.green_position,
+                                l.green_size, l.blue_position, l.blue_size};
     }
 
     // True while no byte before the pixels and no row's padding changed.

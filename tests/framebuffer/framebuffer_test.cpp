@@ -52,7 +52,8 @@ protected:
         // Cells in every glyph and attribute, bright backgrounds and '\n'
         // too, as a kernel may have stored them before attaching.
         for (size_t i = 0; i < 2000; ++i)
-            screen.cells()[i] = Char{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 37 + i / 256)};
+            screen.cells()[i] =
+                Char{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 37 + i / 256)};
         reset_console(screen);
         print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
         row = 3;
@@ -278,7 +279,8 @@ TEST(Unread, NoOperationReadsThePixels)
         // Rows that differ, in their first columns, so that a scroll moves
         // every one; a scroll that read the pixels would read them all.
         for (size_t i = 0; i < 2000; ++i)
-            screen.cells()[i] = Char{static_cast<uint8_t>(i % 80 < 4 ? 'a' + i / 80 % 26 : '-'), 0x07};
+            screen.cells()[i] =
+                Char{static_cast<uint8_t>(i % 80 < 4 ? 'a' + i / 80 % 26 : '-'), 0x07};
         row = 24;
         const PrintFramebuffer d = fb.description();
         ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);

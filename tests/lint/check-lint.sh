@@ -2,8 +2,10 @@
 # The habits that keep the tree as it is: every C, C++ and header file as
 # clang-format writes it, and clang-tidy and cppcheck clean over the code
 # that ships (kernel/, vostel/, demo/) and over the alternative console
-# the suites also run on (tests/alternative/). Flags as the build uses
-# them come in KERNEL_CXXFLAGS and HOST_CXXFLAGS (Clang's forms).
+# the suites also run on (tests/alternative/); and the framebuffer font
+# as scripts/make-font writes it from the font package. Flags as the
+# build uses them come in KERNEL_CXXFLAGS and HOST_CXXFLAGS (Clang's
+# forms).
 #   tests/lint/check-lint.sh
 set -u
 cd "$(dirname "$0")/../.."
@@ -18,6 +20,14 @@ for f in $(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -
         head -12 "$work/format"
     fi
 done
+
+if scripts/make-font "$work/cp437-font.h" >"$work/font" 2>&1 && cmp -s kernel/cp437-font.h "$work/cp437-font.h"; then
+    echo "ok font: kernel/cp437-font.h is what scripts/make-font writes"
+else
+    echo "FAIL font: kernel/cp437-font.h differs from what scripts/make-font writes:"
+    head -5 "$work/font"
+    diff kernel/cp437-font.h "$work/cp437-font.h" | head -6
+fi
 
 # tidy FILE FLAGS...: clang-tidy with the project's .clang-tidy.
 tidy() {

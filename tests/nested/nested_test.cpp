@@ -301,8 +301,9 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
                       outside ? " and wrote beside the screen" : "");
         stepping.first_failure = stepping.steps;
     } else if (stepping.stride > 1) {
-        std::snprintf(text, sizeof text, "%zu interruption points, one every %zu of %zu instructions",
-                      points, stepping.stride, stepping.steps);
+        std::snprintf(text, sizeof text,
+                      "%zu interruption points, one every %zu of %zu instructions", points,
+                      stepping.stride, stepping.steps);
     } else {
         std::snprintf(text, sizeof text, "%zu interruption points", stepping.steps);
     }
