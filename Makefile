@@ -438,9 +438,21 @@ $(SAN)/print_format-fuzz.o: kernel/print_format.cpp kernel/print_format.h
 
 $(SAN)/fuzz_format.o: tests/format/oracle.h kernel/print_format.h
 
+# The same target on the framebuffer console.
+$(SAN)/vgatext-fb-fuzz.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS)
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+
+$(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp $(FB_TEST_HDR)
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+
+$(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-console $(SAN)/fuzz-format:
+$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-format:
 	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
 
@@ -455,9 +467,10 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 # fuzzing: contract suites, run on the alternative console too.
 SANITIZED = ./scripts/run-suite $(SAN)/results
 SUFFIX    = $(if $(LABEL),-$(LABEL))
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb
 	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
 	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
+	@$(SANITIZED) fuzz-replay-fb$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 # The formatter's target needs no console of its own: it is run once.

@@ -127,8 +127,9 @@ measure() { # IMPL OP N: "instructions read-bytes written-bytes"
         valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
         { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
     # The framebuffer is the one block of 1280 * 800 * 4 bytes.
-    awk '/guest instrs:/ { gsub(",", "", $NF); print $NF }' "$work/basic" | tr '\n' ' '
-    awk '/"tb":4096000,/ { fb = 1 } fb && /"rb":/ { gsub(/[^0-9,]/, ""); split($0, v, ","); print v[1], v[2]; exit }' "$work/dhat"
+    awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); printf "%s ", $4 }' "$work/basic"
+    awk '/"tb":4096000,/ { fb = 1 }
+        fb && /"rb":/ { split($0, v, /[^0-9]+/); print v[2], v[3]; exit }' "$work/dhat"
 }
 once() {
     local i0 rb0 wb0 i1 rb1 wb1 accesses
@@ -154,6 +155,7 @@ for spec in \
     read -r op max_read max_writes max_written <<<"$spec"
     read -r cr cw ci crb cwb < <(once vgatext "$op")
     read -r br bw bi brb bwb < <(once baseline "$op")
+    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
     target="<= $max_read bytes read"
     [ "$max_writes" = - ] || target="$target, <= $max_writes writes"
     [ "$max_written" = - ] || target="$target, <= $max_written bytes written"
