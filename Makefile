@@ -182,6 +182,15 @@ $(BUILD)/kernel/baseline.o: bench/baseline.cpp bench/baseline.h kernel/vgatext.h
 
 $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_format.o
 
+# The framebuffer bench kernel: the framebuffer operations on the adapter's
+# linear framebuffer, the framebuffer console beside its baseline.
+$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h demo/io.h \
+                                   kernel/print_format.h $(FB_DEPS) $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/bench-fb-kernel.elf: $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
+
 # Each kernel links one console: the demo the framebuffer console, which
 # is the text console until GRUB gives it a framebuffer.
 $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
@@ -552,17 +561,19 @@ $(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/base
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp bench/baseline-fb.h $(FB_DEPS) $(BUILD)/vgatext-fb.o
+$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h $(FB_DEPS) $(BUILD)/vgatext-fb.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug -o $@
 
 bench:
 	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)
-	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-kernel.bin CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-kernel.bin build/bench-fb-kernel.bin \
+	    CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-kernel.bin \
-	    CXX=$(CLANGXX) BUILD=build/clang
+	    build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
 	@bench/run.sh build/bench gcc build/bench-fb; s1=$$?; \
 	    bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
 	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \
+	    bench/guest.sh build/bench-fb-kernel.bin gcc && bench/guest.sh build/clang/bench-fb-kernel.bin clang && \
 	    [ $$s1 = 0 ] && [ $$s2 = 0 ]
 
 clean:

@@ -17,20 +17,12 @@
 #include <cstring>
 #include <string>
 
-#include "baseline-fb.h"
-#include "vgatext-fb.h"
+#include "operations-fb.h"
 
 namespace {
 
-const char TEXT80[] =
-    "The quick brown fox jumps over the lazy dog while the console counts its writes.";
-static_assert(sizeof TEXT80 - 1 == 80);
-
-// 800x600 at scale 1, 1280x800 at scale 2.
-constexpr uint32_t WIDTH[] = {0, 800, 1280}, HEIGHT[] = {0, 600, 800};
 constexpr size_t FB_BYTES = 1280 * 800 * 4;
 uint8_t *pixels;
-Char cells[80 * 25];
 
 // The accesses to the framebuffer: each faults, is counted as a read or a
 // write by the fault's error code, and goes through with the framebuffer
@@ -71,41 +63,6 @@ void count_accesses()
     protect(PROT_NONE);
 }
 
-struct Operation {
-    const char *name;
-    bool same_rows; // every row holds the same line before each call
-    void (*console)();
-    void (*base)();
-};
-
-// clang-format off
-const Operation OPERATIONS[] = {
-    {"print_char", false,
-     [] { col = 0; print_char('x'); },
-     [] { fb_baseline::col = 0; fb_baseline::print_char('x'); }},
-    {"str_80", false,
-     [] { row = 0; col = 0; print_str(TEXT80); },
-     [] { fb_baseline::row = 0; fb_baseline::col = 0; fb_baseline::print_str(TEXT80); }},
-    {"scroll", false,
-     [] { row = 24; print_newline(); },
-     [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
-    {"scroll_same", true,
-     [] { row = 24; print_newline(); },
-     [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
-    {"print_clear", false, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
-};
-// clang-format on
-
-// A screen of text on both consoles: rows that differ, or all the same.
-void fill(bool same_rows)
-{
-    for (size_t i = 0; i < 80 * 25; ++i) {
-        const size_t r = same_rows ? 0 : i / 80;
-        cells[i] =
-            Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,21 +79,11 @@ int main(int argc, char **argv)
     pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES));
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
-    for (const Operation &op : OPERATIONS) {
+    for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;
-        const PrintFramebuffer fb = {
-            pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
-        fill(op.same_rows);
-        if (base) {
-            fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
-            for (size_t i = 0; i < 80 * 25; ++i)
-                fb_baseline::draw(i / 80, i % 80, cells[i].character, cells[i].color);
-        } else {
-            buffer = cells;
-            if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED)
-                return 1;
-        }
+        if (!bench_fb::set_up(op, pixels, scale))
+            return 1;
         if (accesses)
             count_accesses();
         for (long i = 0; i < n; ++i)

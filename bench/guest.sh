@@ -3,7 +3,9 @@
 # under TCG otherwise, and prints the time-stamp-counter cycles of each
 # console operation on the emulated VGA adapter, for this console and the
 # baseline, and their ratio. One run: the machine is shared and the
-# figures move from run to run, so there is no target.
+# figures move from run to run, so there is no target. A KVM that has not
+# finished within 60 s (a paravirtual KVM can trap every store to a
+# framebuffer page) is said so, and the run is made under TCG instead.
 #   bench/guest.sh BENCH_KERNEL_IMAGE LABEL
 set -u
 image=$1 label=$2
@@ -18,11 +20,21 @@ if (exec 3<>/dev/kvm) 2>/dev/null; then
 else
     accel=(-accel tcg) name=TCG
 fi
-timeout 60 qemu-system-x86_64 "${accel[@]}" -machine pc -m 64 -kernel "$image" \
-    -display none -serial none -monitor none -no-reboot \
-    -debugcon file:"$work/out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-    >"$work/stderr" 2>&1
+boot() {
+    rm -f "$work/out"
+    timeout 60 qemu-system-x86_64 "${accel[@]}" -machine pc -m 64 -kernel "$image" \
+        -display none -serial none -monitor none -no-reboot \
+        -debugcon file:"$work/out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+        >"$work/stderr" 2>&1
+}
+boot
 status=$?
+if [ "$status" = 124 ] && [ "$name" != TCG ]; then
+    echo "$label guest: $name did not finish within 60 s; under TCG instead" >&2
+    accel=(-accel tcg) name=TCG
+    boot
+    status=$?
+fi
 if [ "$status" != 33 ] || ! grep -qx end "$work/out"; then
     echo "$label guest: QEMU ($name) exited with status $status before the end" >&2
     cat "$work/stderr" "$work/out" >&2

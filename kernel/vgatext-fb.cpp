@@ -111,6 +111,17 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
         }
         return;
     }
+    if constexpr (BITS == 32 && SCALE == 2) {
+        // A word a glyph pixel, on two rows of pixels.
+        const uint64_t words[2] = {background | background << 32, foreground | foreground << 32};
+        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += 2 * pitch)
+            for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
+                const uint64_t word = words[glyph[y] >> (GLYPH_WIDTH - 1 - x) & 1];
+                reinterpret_cast<Pixels *>(line)[x] = word;
+                reinterpret_cast<Pixels *>(line + pitch)[x] = word;
+            }
+        return;
+    }
     const uint64_t ink = foreground ^ background;
     for (size_t y = 0; y < GLYPH_ROWS; ++y) {
         const uint64_t bits = glyph[y];
@@ -145,7 +156,9 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
     const size_t r = index / NUM_COLS, c = index % NUM_COLS;
     uint8_t *line =
         g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
-    auto glyph_drawer = g.bits == 32 ? (g.scale == 1 ? draw_glyph<32, 1> : draw_glyph<32, 0>)
+    auto glyph_drawer = g.bits == 32 ? (g.scale == 1   ? draw_glyph<32, 1>
+                                        : g.scale == 2 ? draw_glyph<32, 2>
+                                                       : draw_glyph<32, 0>)
                                      : (g.scale == 1 ? draw_glyph<24, 1> : draw_glyph<24, 0>);
     glyph_drawer(line, g.pitch, g.scale, glyph, foreground, background);
 }
