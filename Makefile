@@ -405,7 +405,7 @@ check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vost
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
-	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 512
+	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 576
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@./scripts/need pkg-config
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' KERNEL_LDFLAGS='$(KERNEL_LDFLAGS)' \

@@ -156,11 +156,17 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
     const size_t r = index / NUM_COLS, c = index % NUM_COLS;
     uint8_t *line =
         g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
-    auto glyph_drawer = g.bits == 32 ? (g.scale == 1   ? draw_glyph<32, 1>
-                                        : g.scale == 2 ? draw_glyph<32, 2>
-                                                       : draw_glyph<32, 0>)
-                                     : (g.scale == 1 ? draw_glyph<24, 1> : draw_glyph<24, 0>);
-    glyph_drawer(line, g.pitch, g.scale, glyph, foreground, background);
+    // Direct calls, not a pointer: the stack check follows them.
+    if (g.bits == 32 && g.scale == 1)
+        draw_glyph<32, 1>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.bits == 32 && g.scale == 2)
+        draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.bits == 32)
+        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.scale == 1)
+        draw_glyph<24, 1>(line, g.pitch, g.scale, glyph, foreground, background);
+    else
+        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
 }
 
 const Geometry *shown()

@@ -8,7 +8,8 @@
 // code page 437 glyphs in the 16 text-mode colours (attribute bit 7 is a
 // bright background, never blinking), the grid at the largest whole scale
 // that fits, centred. The console never reads the framebuffer: a scroll
-// redraws, from the cells, only those whose glyph or colour changed.
+// redraws, from the cells, only those whose glyph or colour changed. A
+// call uses at most 576 bytes of stack.
 #pragma once
 
 #include "vgatext.h"

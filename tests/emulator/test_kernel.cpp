@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t EXIT_PASS = 0x10; // QEMU exits with 33
-constexpr uint32_t EXIT_FAIL = 0x11; // QEMU exits with 35
+[[maybe_unused]] constexpr uint32_t EXIT_PASS = 0x10; // QEMU exits with 33
+constexpr uint32_t EXIT_FAIL = 0x11;                  // QEMU exits with 35
 
 Drive drive; // in .bss: the model is too big for the boot stack
 

@@ -79,6 +79,19 @@ fi
             }
         for (i = 1; i <= n; i++)
             if (!(name[i] in frame) && name[i] in frame_of) frame[name[i]] = frame_of[name[i]]
+        # An instance of a template may be placed at its first line of code,
+        # inside the function: the closest frame above it in the file.
+        for (l in at) {
+            m = split(at[l], here, " ")
+            split(l, fl, ":")
+            best = -1
+            for (f in frame_at) {
+                split(f, ff, ":")
+                if (ff[1] == fl[1] && ff[2] + 0 <= fl[2] + 0 && ff[2] + 0 > best) { best = ff[2] + 0; found = f }
+            }
+            for (i = 1; i <= m; i++)
+                if (!(here[i] in frame) && best >= 0) frame[here[i]] = frame_at[found]
+        }
         for (i = 1; i <= n; i++)
             if (!(name[i] in frame)) { print "FAIL no stack figure for " name[i]; exit 1 }
         deepest = 0
