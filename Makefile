@@ -74,7 +74,7 @@ help:
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
 	@echo 'make run-uefi      the same under UEFI firmware, on a framebuffer (VNC on localhost:5900 without X)'
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
-	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS)'
+	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS and UEFI)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
 	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
