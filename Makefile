@@ -171,7 +171,7 @@ $(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/em
 
 # The bench kernel: the benchmark's operations on the VGA adapter, this
 # console beside the baseline.
-$(BUILD)/kernel/bench-kernel.o: bench/guest.cpp bench/operations.h bench/baseline.h demo/io.h \
+$(BUILD)/kernel/bench-kernel.o: bench/guest.cpp bench/operations.h bench/baseline.h bench/timing.h demo/io.h \
                                 kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
@@ -184,7 +184,7 @@ $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_form
 
 # The framebuffer bench kernel: the framebuffer operations on the adapter's
 # linear framebuffer, the framebuffer console beside its baseline.
-$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h demo/io.h \
+$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/timing.h demo/io.h \
                                    kernel/print_format.h $(FB_DEPS) $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@

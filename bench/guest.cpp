@@ -8,52 +8,24 @@
 // ordinary memory, which tells the frame buffer's part of the time from the
 // instructions' part.
 
-#include "../demo/io.h"
 #include "operations.h"
+#include "timing.h"
 
 namespace {
+
+using bench::cycles;
+using bench::median;
+using bench::report;
 
 constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
 constexpr size_t REPEATS = 15;
 constexpr uintptr_t FRAME_BUFFER = 0xB8000;
-
-uint64_t cycles()
-{
-    uint32_t low, high;
-    // lfence: the counter is read once the call's instructions are done.
-    asm volatile("lfence; rdtsc; lfence" : "=a"(low), "=d"(high)::"memory");
-    return static_cast<uint64_t>(high) << 32 | low;
-}
 
 uint64_t time_call(void (*call)())
 {
     const uint64_t start = cycles();
     call();
     return cycles() - start;
-}
-
-uint64_t median(uint64_t *values, size_t n)
-{
-    for (size_t i = 1; i < n; ++i)
-        for (size_t j = i; j > 0 && values[j - 1] > values[j]; --j) {
-            const uint64_t v = values[j];
-            values[j] = values[j - 1];
-            values[j - 1] = v;
-        }
-    return values[n / 2];
-}
-
-void to_debug_port(char c, void *)
-{
-    outb(DEBUGCON_PORT, static_cast<uint8_t>(c));
-}
-
-void report(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    print_vformat_to(to_debug_port, nullptr, format, args);
-    va_end(args);
 }
 
 // The median cycles of a call of each console, on the screen at cells.

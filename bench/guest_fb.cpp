@@ -7,11 +7,14 @@
 // RAM_CYCLES RAM_BASELINE_CYCLES", the last two on a framebuffer in
 // ordinary memory.
 
-#include "../demo/io.h"
-#include "../kernel/print_format.h"
 #include "operations-fb.h"
+#include "timing.h"
 
 namespace {
+
+using bench::cycles;
+using bench::median;
+using bench::report;
 
 constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
 constexpr size_t REPEATS = 5;
@@ -20,18 +23,6 @@ constexpr size_t REPEATS = 5;
 constexpr uint16_t VBE_INDEX = 0x01CE, VBE_DATA = 0x01CF;
 constexpr uint16_t VBE_XRES = 1, VBE_YRES = 2, VBE_BPP = 3, VBE_ENABLE = 4;
 constexpr uint16_t VBE_ENABLED = 0x01, VBE_LINEAR = 0x40;
-
-inline void outw(uint16_t port, uint16_t value)
-{
-    asm volatile("outw %0, %1" : : "a"(value), "Nd"(port));
-}
-
-inline uint32_t inl(uint16_t port)
-{
-    uint32_t value;
-    asm volatile("inl %1, %0" : "=a"(value) : "Nd"(port));
-    return value;
-}
 
 void vbe(uint16_t reg, uint16_t value)
 {
@@ -58,24 +49,6 @@ void set_mode(size_t scale)
     vbe(VBE_ENABLE, VBE_ENABLED | VBE_LINEAR);
 }
 
-uint64_t cycles()
-{
-    uint32_t low, high;
-    asm volatile("lfence; rdtsc; lfence" : "=a"(low), "=d"(high)::"memory");
-    return static_cast<uint64_t>(high) << 32 | low;
-}
-
-uint64_t median(uint64_t *values, size_t n)
-{
-    for (size_t i = 1; i < n; ++i)
-        for (size_t j = i; j > 0 && values[j - 1] > values[j]; --j) {
-            const uint64_t v = values[j];
-            values[j] = values[j - 1];
-            values[j - 1] = v;
-        }
-    return values[n / 2];
-}
-
 // The median cycles of a call of each console on the framebuffer at
 // pixels, from a screen of text; one of the same rows is set up again for
 // every call, as its first scroll leaves it different.
@@ -95,19 +68,6 @@ void time_both(const bench_fb::Operation &op, uint8_t *pixels, size_t scale, uin
     }
     ours = median(a, REPEATS);
     theirs = median(b, REPEATS);
-}
-
-void to_debug_port(char c, void *)
-{
-    outb(DEBUGCON_PORT, static_cast<uint8_t>(c));
-}
-
-void report(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    print_vformat_to(to_debug_port, nullptr, format, args);
-    va_end(args);
 }
 
 alignas(4096) uint8_t ram_framebuffer[1280 * 800 * 4];
