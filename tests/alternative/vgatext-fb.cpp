@@ -7,7 +7,9 @@
 #include "cp437-font.h"
 #include "vgatext-fb.h"
 
-// The text console's operations under other names, wrapped below.
+// The text console's operations under other names, private to this file
+// and wrapped below.
+#define CONSOLE_OPERATION static
 #define clear_row text_clear_row
 #define print_clear text_print_clear
 #define print_newline text_print_newline

@@ -9,6 +9,12 @@
 
 #include "vgatext.h"
 
+// tests/alternative/vgatext-fb.cpp builds this file again with the
+// operations under other names, private to it.
+#ifndef CONSOLE_OPERATION
+#define CONSOLE_OPERATION extern "C"
+#endif
+
 Char *buffer = reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
 size_t col = 0;
 size_t row = 0;
@@ -22,7 +28,7 @@ static Char *cell_at(size_t x, size_t y)
     return &buffer[y * WIDTH + x];
 }
 
-extern "C" void clear_row(size_t which)
+CONSOLE_OPERATION void clear_row(size_t which)
 {
     if (which >= HEIGHT)
         return;
@@ -30,13 +36,13 @@ extern "C" void clear_row(size_t which)
         *cell_at(x, which) = Char{' ', color};
 }
 
-extern "C" void print_clear(void)
+CONSOLE_OPERATION void print_clear(void)
 {
     for (size_t y = 0; y < HEIGHT; y++)
         clear_row(y);
 }
 
-extern "C" void print_newline(void)
+CONSOLE_OPERATION void print_newline(void)
 {
     col = 0;
     if (row + 1 < HEIGHT) {
@@ -49,7 +55,7 @@ extern "C" void print_newline(void)
     clear_row(HEIGHT - 1);
 }
 
-extern "C" void print_char(char c)
+CONSOLE_OPERATION void print_char(char c)
 {
     if (c == '\n') {
         print_newline();
@@ -61,19 +67,19 @@ extern "C" void print_char(char c)
     col++;
 }
 
-extern "C" void print_str(const char *text)
+CONSOLE_OPERATION void print_str(const char *text)
 {
     for (const char *p = text; *p != '\0'; p++)
         print_char(*p);
 }
 
-extern "C" void print_text(const char *text, size_t length)
+CONSOLE_OPERATION void print_text(const char *text, size_t length)
 {
     for (size_t i = 0; i < length; i++)
         print_char(text[i]);
 }
 
-extern "C" void print_set_color(uint8_t fg, uint8_t bg)
+CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
 {
     color = static_cast<uint8_t>(fg + (bg << 4));
 }
