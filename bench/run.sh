@@ -47,7 +47,7 @@ count() {
 per_call() {
     local r1 w1 i1 r2 w2 i2 widths
     read -r r1 w1 i1 _ < <(count "$1" "$2" $n)
-    read -r r2 w2 i2 widths < <(count "$1" "$2" $((2 * n)))
+    read -r r2 w2 i2 widths _ < <(count "$1" "$2" $((2 * n)))
     [ -n "$i1" ] && [ -n "$i2" ] || { echo "valgrind failed on $bench $1 $2" >&2; exit 1; }
     echo $(((r2 - r1) / n)) $(((w2 - w1) / n)) $(((i2 - i1) / n)) "$widths"
 }
