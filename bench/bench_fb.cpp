@@ -5,7 +5,7 @@
 // being a heap block) and the instructions (lackey), less a run with N 0
 // for the set-up (attaching, a screen of text); and, with "accesses", the
 // framebuffer's reads and writes counted here, one fault an access, with
-// the framebuffer inaccessible but for one instruction at a time.
+// the framebuffer inaccessible but for one page for one instruction.
 //   bench-fb vgatext|baseline OPERATION@SCALE N [accesses]
 
 #include <signal.h>
@@ -28,27 +28,29 @@ uint8_t *pixels;
 // write by the fault's error code, and goes through with the framebuffer
 // open for one instruction, after which the trap flag closes it again.
 size_t reads, writes;
+uint8_t *open_page; // the page, and the next, open for one instruction
 
-void protect(int how)
+void protect(void *from, size_t bytes, int how)
 {
-    if (mprotect(pixels, FB_BYTES, how) != 0)
+    if (mprotect(from, bytes, how) != 0)
         std::abort();
 }
 
 void on_fault(int, siginfo_t *info, void *context)
 {
     auto *uc = static_cast<ucontext_t *>(context);
-    const auto *at = static_cast<uint8_t *>(info->si_addr);
+    auto *at = static_cast<uint8_t *>(info->si_addr);
     if (at < pixels || at >= pixels + FB_BYTES)
         std::abort();
     ++((uc->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? writes : reads);
-    protect(PROT_READ | PROT_WRITE);
+    open_page = pixels + (at - pixels) / 4096 * 4096;
+    protect(open_page, open_page + 8192 <= pixels + FB_BYTES ? 8192 : 4096, PROT_READ | PROT_WRITE);
     uc->uc_mcontext.gregs[REG_EFL] |= 0x100;
 }
 
 void on_step(int, siginfo_t *, void *context)
 {
-    protect(PROT_NONE);
+    protect(open_page, open_page + 8192 <= pixels + FB_BYTES ? 8192 : 4096, PROT_NONE);
     static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_EFL] &= ~0x100ul;
 }
 
@@ -60,7 +62,7 @@ void count_accesses()
     sigaction(SIGSEGV, &a, nullptr);
     a.sa_sigaction = on_step;
     sigaction(SIGTRAP, &a, nullptr);
-    protect(PROT_NONE);
+    protect(pixels, FB_BYTES, PROT_NONE);
 }
 
 } // namespace
@@ -89,7 +91,7 @@ int main(int argc, char **argv)
         for (long i = 0; i < n; ++i)
             (base ? op.base : op.console)();
         if (accesses) {
-            protect(PROT_READ | PROT_WRITE);
+            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
             std::printf("%zu %zu\n", reads, writes);
         }
         return 0;

@@ -120,8 +120,11 @@ done
 [ -n "$fb_bench" ] || exit $missed
 
 # once IMPL OP: "reads writes instructions read-bytes written-bytes" of
-# one call: the framebuffer's accesses as bench-fb counts them, its bytes
-# from DHAT and the instructions from lackey, each less the set-up's.
+# one call: the framebuffer's bytes from DHAT and the instructions from
+# lackey, each less the set-up's; the accesses as bench-fb counts them,
+# a fault each, for this console, and for the baseline, whose every
+# access is one 4-byte pixel, its bytes over 4 (counting its millions of
+# accesses a fault each would take minutes).
 measure() { # IMPL OP N: "instructions read-bytes written-bytes"
     valgrind --tool=lackey --log-file="$work/basic" "$fb_bench" "$1" "$2" "$3" 2>/dev/null &&
         valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
@@ -135,7 +138,11 @@ once() {
     local i0 rb0 wb0 i1 rb1 wb1 accesses
     read -r i0 rb0 wb0 < <(measure "$1" "$2" 0)
     read -r i1 rb1 wb1 < <(measure "$1" "$2" 1)
-    accesses=$("$fb_bench" "$1" "$2" 1 accesses)
+    if [ "$1" = baseline ]; then
+        accesses="$(((rb1 - rb0) / 4)) $(((wb1 - wb0) / 4))"
+    else
+        accesses=$("$fb_bench" "$1" "$2" 1 accesses)
+    fi
     [ -n "$i0" ] && [ -n "$wb1" ] && [ -n "$accesses" ] || exit 1
     echo "$accesses" $((i1 - i0)) $((rb1 - rb0)) $((wb1 - wb0))
 }
@@ -143,7 +150,7 @@ once() {
 printf '\n%s framebuffer object at 32 bits a pixel: framebuffer accesses, bytes and instructions per call\n' "$label"
 printf '%-16s | %6s %8s %6s %9s %8s | %6s %8s %6s %9s %8s | %s\n' operation reads 'bytes' writes bytes \
     instr reads bytes writes bytes instr 'target (this console)'
-printf '%-16s | %-42s | %-42s |\n' '' '  this console' '  baseline, a pixel an access'
+printf '%-16s | %-42s | %-42s |\n' '' '  this console' '  baseline, a pixel an access (bytes / 4)'
 # operation@scale, most bytes read, most writes, most bytes written (- for
 # no limit); 40960 bytes are one row of cells' pixels at scale 1
 for spec in \
