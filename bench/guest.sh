@@ -42,7 +42,7 @@ if [ "$status" != 33 ] || ! grep -qx end "$work/out"; then
 fi
 printf '\n%s object in a QEMU guest (%s): time-stamp-counter cycles per call, median of 15\n' \
     "$label" "$name"
-printf '%-12s | %-40s | %-27s\n' '' '  on the VGA adapter' '  on a screen in memory'
-printf '%-12s | %12s %12s %14s | %12s %12s\n' operation 'this console' baseline 'this/baseline' \
+printf '%-14s | %-40s | %-27s\n' '' '  on the VGA adapter' '  on a screen in memory'
+printf '%-14s | %12s %12s %14s | %12s %12s\n' operation 'this console' baseline 'this/baseline' \
     'this console' baseline
-awk '$1 != "end" { printf "%-12s | %12d %12d %14.2f | %12d %12d\n", $1, $2, $3, $2 / $3, $4, $5 }' "$work/out"
+awk '$1 != "end" { printf "%-14s | %12d %12d %14.2f | %12d %12d\n", $1, $2, $3, $2 / $3, $4, $5 }' "$work/out"

@@ -17,7 +17,7 @@ using bench::median;
 using bench::report;
 
 constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
-constexpr size_t REPEATS = 5;
+constexpr size_t REPEATS = 15;
 
 // Bochs VBE: an index port and a data port, a register each for the mode.
 constexpr uint16_t VBE_INDEX = 0x01CE, VBE_DATA = 0x01CF;
