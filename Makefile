@@ -397,6 +397,8 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.is
 	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
 	@$(SUITE) keys-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
+	@$(SUITE) keys-uefi-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf \
+	    $(RESULTS) uefi
 
 # One compiler's build: the contract, then nested calls at every
 # instruction, the tool, the installed library, and a second build that

@@ -2,19 +2,27 @@
 # Boots the demo headless and types on it through QEMU's monitor
 # (sendkey), then reads the screen and the console's cursor back from the
 # guest's memory. Each row of the table starts from a clear white-on-black
-# screen (F4, F3) with the cursor at the top left.
-#   tests/keyboard/check-keys.sh ISO KERNEL_ELF LOG_DIR
+# screen (F4, F3) with the cursor at the top left. Under UEFI the demo
+# draws on a framebuffer, and its cells are where `buffer` points.
+#   tests/keyboard/check-keys.sh ISO KERNEL_ELF LOG_DIR [bios|uefi]
 set -u
-iso=$1 elf=$2 logs=$3
+iso=$1 elf=$2 logs=$3 firmware=${4:-bios}
 mkdir -p "$logs"
 work=$(mktemp -d)
-guest=$logs/keys-guest.txt
+name=keys
+[ "$firmware" = uefi ] && name=keys-uefi
+guest=$logs/$name-guest.txt
 rm -f "$guest"
 mkfifo "$work/monitor"
+machine=(qemu-system-x86_64 -machine pc -m 128 -cdrom "$iso" -boot d -no-reboot)
+if [ "$firmware" = uefi ]; then
+    cp /usr/share/OVMF/OVMF_VARS_4M.fd "$work/vars.fd"
+    machine+=(-drive if=pflash,format=raw,unit=0,readonly=on,file=/usr/share/OVMF/OVMF_CODE_4M.fd
+        -drive if=pflash,format=raw,unit=1,file="$work/vars.fd")
+fi
 
-qemu-system-x86_64 -machine pc -m 128 -cdrom "$iso" -boot d -no-reboot \
-    -display none -serial none -monitor stdio -debugcon file:"$guest" \
-    <"$work/monitor" >"$logs/keys-monitor.txt" 2>&1 &
+"${machine[@]}" -display none -serial none -monitor stdio -debugcon file:"$guest" \
+    <"$work/monitor" >"$logs/$name-monitor.txt" 2>&1 &
 qemu=$!
 exec 3>"$work/monitor"
 trap 'kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
@@ -38,6 +46,13 @@ address() { nm "$elf" | awk -v s="$1" '$3 == s { print "0x" $1 }'; }
 row_at=$(address row) col_at=$(address col)
 # number FILE OFFSET SIZE: a little-endian number from a memory dump.
 number() { echo $((16#$(od -An -tx"$3" -j "$2" -N "$3" "$1" | tr -d ' '))); }
+screen_at=0xb8000
+if [ "$firmware" = uefi ]; then
+    echo "memsave $(address buffer) 8 \"$work/buffer\"" >&3
+    for _ in $(seq 500); do [ "$(stat -c %s "$work/buffer" 2>/dev/null)" = 8 ] && break; sleep 0.02; done
+    screen_at=$(printf '0x%x' "$(number "$work/buffer" 0 8)")
+    [ "$screen_at" != 0xb8000 ] || { echo "FAIL the demo did not attach the framebuffer under UEFI"; exit 1; }
+fi
 
 # press KEY: types one key or chord. QEMU drops input events beyond a
 # short queue, so after every few keys it waits until the demo has handled
@@ -72,7 +87,7 @@ while IFS='|' read -r name keys want; do
     fi
     # The monitor runs commands in order: once the last file is whole,
     # every one before it is.
-    echo "memsave 0xb8000 4000 \"$work/screen-$n\"" >&3
+    echo "memsave $screen_at 4000 \"$work/screen-$n\"" >&3
     echo "memsave $row_at 8 \"$work/row-$n\"" >&3
     echo "memsave $col_at 8 \"$work/col-$n\"" >&3
     for _ in $(seq 500); do [ "$(stat -c %s "$work/col-$n" 2>/dev/null)" = 8 ] && break; sleep 0.02; done
