@@ -13,12 +13,7 @@
 
 namespace {
 
-using bench::cycles;
-using bench::median;
-using bench::report;
-
-constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
-constexpr size_t REPEATS = 15;
+using namespace bench; // the timing of timing.h
 constexpr uintptr_t FRAME_BUFFER = 0xB8000;
 
 uint64_t time_call(void (*call)())

@@ -12,12 +12,7 @@
 
 namespace {
 
-using bench::cycles;
-using bench::median;
-using bench::report;
-
-constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
-constexpr size_t REPEATS = 15;
+using namespace bench; // the timing of timing.h
 
 // Bochs VBE: an index port and a data port, a register each for the mode.
 constexpr uint16_t VBE_INDEX = 0x01CE, VBE_DATA = 0x01CF;

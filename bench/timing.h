@@ -12,6 +12,9 @@
 
 namespace bench {
 
+constexpr uint32_t EXIT_DONE = 0x10; // QEMU exits with 33
+constexpr size_t REPEATS = 15;       // calls timed, for their median
+
 inline uint64_t cycles()
 {
     uint32_t low, high;
