@@ -240,15 +240,22 @@ inline int run_all(Drive &d, Emit emit, Char *screen)
     return failures;
 }
 
-#ifdef VGATEXT_FB
-// On the framebuffer console: the cells a kernel stored before it attached
-// (every glyph, '\n' and 0x00 included, in every attribute, bright
-// backgrounds too) are taken over and drawn; then text that wraps and
-// scrolls is drawn over them. `sheet` has CELLS cells.
-inline int framebuffer(Drive &d, Emit emit, const PrintFramebuffer &fb, Char *sheet)
+// A screen of every glyph, '\n' and 0x00 included, in every attribute,
+// bright backgrounds too: what a kernel may have stored before attaching a
+// framebuffer. `sheet` has CELLS cells.
+inline void fill_glyph_sheet(Char *sheet)
 {
     for (size_t i = 0; i < CELLS; ++i)
         sheet[i] = Char{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 37 + i / 256)};
+}
+
+#ifdef VGATEXT_FB
+// On the framebuffer console: the glyph sheet a kernel stored before it
+// attached is taken over and drawn; then text that wraps and scrolls is
+// drawn over it.
+inline int framebuffer(Drive &d, Emit emit, const PrintFramebuffer &fb, Char *sheet)
+{
+    fill_glyph_sheet(sheet);
     buffer = sheet;
     row = 21;
     col = 0;

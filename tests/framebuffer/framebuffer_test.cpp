@@ -49,11 +49,7 @@ protected:
     {
         const PrintFramebuffer park = parking.description();
         ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
-        // Cells in every glyph and attribute, bright backgrounds and '\n'
-        // too, as a kernel may have stored them before attaching.
-        for (size_t i = 0; i < 2000; ++i)
-            screen.cells()[i] =
-                Char{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 37 + i / 256)};
+        scenario::fill_glyph_sheet(screen.cells());
         reset_console(screen);
         print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
         row = 3;
