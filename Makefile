@@ -184,7 +184,7 @@ $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_form
 
 # The framebuffer bench kernel: the framebuffer operations on the adapter's
 # linear framebuffer, the framebuffer console beside its baseline.
-$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/timing.h demo/io.h \
+$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/timing.h demo/io.h demo/vbe.h \
                                    kernel/print_format.h $(FB_DEPS) $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
@@ -230,6 +230,42 @@ $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/
 
 $(BUILD)/test-kernel-fb.iso: GRUB_CFG := tests/emulator/grub-fb.cfg
 $(BUILD)/test-kernel-fb.iso: tests/emulator/grub-fb.cfg $(BUILD)/kernel/test-kernel-vbe.elf
+
+# The several-CPU kernel: the boot code with its trampoline for the other
+# processors, and the console object linked between two guard pages. A
+# flat image, booted with -kernel and -smp 4. Also built on the console
+# compiled at -O0, as a debug kernel builds it, for `make smp-rate`.
+$(BUILD)/kernel/boot-smp.o: demo/boot.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) -DSMP -c $< -o $@
+
+$(BUILD)/kernel/guard-%.o: tests/smp/guard.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) -DSIDE=$* -c $< -o $@
+
+$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h $(FB_DEPS) \
+                                 $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
+
+$(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
+
+SMP_LINK = ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o \
+           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o
+SMP_DEPS = $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o $(BUILD)/kernel/guard-after.o \
+           $(BUILD)/print_format.o demo/kernel.ld
+$(BUILD)/kernel/smp-kernel.elf: $(SMP_DEPS) $(BUILD)/vgatext.o $(BUILD)/kernel/smp-kernel.o
+	$(call SMP_LINK,$(BUILD)/vgatext.o,$(BUILD)/kernel/smp-kernel.o)
+$(BUILD)/kernel/smp-kernel-fb.elf: $(SMP_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/kernel/smp-kernel-fb.o
+	$(call SMP_LINK,$(BUILD)/vgatext-fb.o,$(BUILD)/kernel/smp-kernel-fb.o)
+$(BUILD)/kernel/smp-kernel-O0.elf: $(SMP_DEPS) $(BUILD)/kernel/vgatext-O0.o $(BUILD)/kernel/smp-kernel.o
+	$(call SMP_LINK,$(BUILD)/kernel/vgatext-O0.o,$(BUILD)/kernel/smp-kernel.o)
 
 # A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick,
 # and UEFI boot where GRUB's EFI files are installed. xorriso takes its

@@ -9,39 +9,15 @@
 
 #include "operations-fb.h"
 #include "timing.h"
+#include "../demo/vbe.h"
 
 namespace {
 
 using namespace bench; // the timing of timing.h
 
-// Bochs VBE: an index port and a data port, a register each for the mode.
-constexpr uint16_t VBE_INDEX = 0x01CE, VBE_DATA = 0x01CF;
-constexpr uint16_t VBE_XRES = 1, VBE_YRES = 2, VBE_BPP = 3, VBE_ENABLE = 4;
-constexpr uint16_t VBE_ENABLED = 0x01, VBE_LINEAR = 0x40;
-
-void vbe(uint16_t reg, uint16_t value)
-{
-    outw(VBE_INDEX, reg);
-    outw(VBE_DATA, value);
-}
-
-// The adapter's framebuffer: BAR 0 of the VGA device, slot 2 of QEMU's pc
-// machine, read from PCI configuration space.
-uint8_t *adapter_framebuffer()
-{
-    constexpr uint16_t CONFIG_ADDRESS = 0xCF8, CONFIG_DATA = 0xCFC;
-    outl(CONFIG_ADDRESS, 0x80000000u | 2u << 11 | 0x10);
-    const uintptr_t bar = inl(CONFIG_DATA) & ~0xFu;
-    return reinterpret_cast<uint8_t *>(bar); // NOLINT(performance-no-int-to-ptr)
-}
-
 void set_mode(size_t scale)
 {
-    vbe(VBE_ENABLE, 0);
-    vbe(VBE_XRES, static_cast<uint16_t>(bench_fb::WIDTH[scale]));
-    vbe(VBE_YRES, static_cast<uint16_t>(bench_fb::HEIGHT[scale]));
-    vbe(VBE_BPP, 32);
-    vbe(VBE_ENABLE, VBE_ENABLED | VBE_LINEAR);
+    vbe::set_mode(static_cast<uint16_t>(bench_fb::WIDTH[scale]), static_cast<uint16_t>(bench_fb::HEIGHT[scale]));
 }
 
 // The median cycles of a call of each console on the framebuffer at
@@ -71,7 +47,7 @@ alignas(4096) uint8_t ram_framebuffer[1280 * 800 * 4];
 
 extern "C" void kernel_main(uint32_t, uint32_t)
 {
-    uint8_t *const adapter = adapter_framebuffer();
+    uint8_t *const adapter = vbe::framebuffer();
     for (size_t scale = 1; scale <= 2; ++scale) {
         set_mode(scale);
         for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {

@@ -14,6 +14,13 @@
  * Built with FRAMEBUFFER_WIDTH, _HEIGHT and _DEPTH, the Multiboot2 header
  * asks for a framebuffer of that mode, which GRUB then sets up under BIOS
  * too (by VBE) instead of leaving the text screen.
+ *
+ * Built with SMP, it also holds the other processors' way in: a real-mode
+ * trampoline, ap_trampoline..ap_trampoline_end, that the kernel copies to
+ * AP_TRAMPOLINE (a page below 1 MiB) before it sends the start-up IPIs.
+ * Each processor then enters long mode on the same page tables, takes the
+ * next of AP_MAX stacks and calls ap_main(number), numbered from 1 in the
+ * order they arrive.
  */
 
 #define KERNEL_VMA_PDPT 510             /* 0xFFFFFFFF80000000 >> 30, mod 512 */
@@ -29,6 +36,9 @@
 #define CR4_PAE         (1 << 5)
 #define MSR_EFER        0xC0000080
 #define EFER_LME        (1 << 8)
+#define AP_TRAMPOLINE   0x8000          /* start-up IPI vector 0x08 */
+#define AP_MAX          15
+#define AP_STACK_SIZE   16384
 
     .section .multiboot, "a"
     .balign 8
@@ -128,10 +138,68 @@ gdt:
     .quad 0
     .quad 0x00AF9A000000FFFF            /* 0x08: 64-bit code, ring 0 */
     .quad 0x00CF92000000FFFF            /* 0x10: data */
+#ifdef SMP
+    .quad 0x00CF9A000000FFFF            /* 0x18: 32-bit code, for the trampoline */
+#endif
 gdt_end:
 gdt_pointer:
     .short gdt_end - gdt - 1
     .long gdt
+
+#ifdef SMP
+/* Copied to AP_TRAMPOLINE and entered there in real mode, at
+ * AP_TRAMPOLINE >> 4 : 0, by each processor the start-up IPI wakes. It
+ * uses nothing but offsets from its own segment until it is in protected
+ * mode, where it jumps to ap_protected at its link address. */
+    .code16
+    .globl ap_trampoline, ap_trampoline_end
+ap_trampoline:
+    cli
+    cld
+    mov %cs, %ax
+    mov %ax, %ds
+    lgdtl ap_gdt_pointer - ap_trampoline
+    mov %cr0, %eax
+    or $CR0_PE, %eax
+    mov %eax, %cr0
+    ljmpl $0x18, $ap_protected
+ap_gdt_pointer:
+    .short gdt_end - gdt - 1
+    .long gdt
+ap_trampoline_end:
+
+    .code32
+ap_protected:
+    mov $0x10, %ax
+    mov %ax, %ds
+    mov %ax, %es
+    mov %ax, %ss
+    mov $pml4, %eax
+    mov %eax, %cr3
+    mov %cr4, %eax
+    or $CR4_PAE, %eax
+    mov %eax, %cr4
+    mov $MSR_EFER, %ecx
+    rdmsr
+    or $EFER_LME, %eax
+    wrmsr
+    mov %cr0, %eax
+    or $(CR0_PG | CR0_PE), %eax
+    mov %eax, %cr0
+    ljmp $0x08, $ap_long_mode
+
+    .code64
+ap_long_mode:
+    mov $0x10, %ax
+    mov %ax, %ds
+    mov %ax, %es
+    mov %ax, %ss
+    xor %ax, %ax
+    mov %ax, %fs
+    mov %ax, %gs
+    movabs $ap_higher_half, %rax
+    jmp *%rax
+#endif
 
     .section .boot.bss, "aw", @nobits
     .balign 4096
@@ -162,9 +230,32 @@ higher_half:
     hlt
     jmp 2b
 
+#ifdef SMP
+ap_higher_half:
+    mov $1, %eax
+    lock xadd %eax, ap_arrived(%rip)
+    lea 1(%rax), %edi                   /* this processor's number */
+    cmp $AP_MAX, %edi
+    ja 3f                               /* no stack left for it */
+    imul $AP_STACK_SIZE, %rdi, %rax
+    lea ap_stacks(%rip), %rsp
+    add %rax, %rsp
+    call ap_main
+3:  cli
+    hlt
+    jmp 3b
+#endif
+
     .section .bss
     .balign 16
     .skip 65536
 stack_top:
+#ifdef SMP
+    .balign 16
+ap_stacks:
+    .skip AP_MAX * AP_STACK_SIZE
+ap_arrived:
+    .long 0
+#endif
 
     .section .note.GNU-stack, "", @progbits
