@@ -60,7 +60,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install uninstall coverage test check check-contract check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
+.PHONY: all help install uninstall coverage test check check-contract check-smp smp-gcc smp-clang smp-rate check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -76,6 +76,7 @@ help:
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS and UEFI)'
 	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
+	@echo 'make smp-rate      how often the several-CPU storm catches a console that reads its cursor again (SMP_RUNS=20)'
 	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
 	@echo 'make coverage      line and branch coverage of kernel/ by the host tests'
@@ -375,6 +376,32 @@ $(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(FB_TEST_HDR) kernel/prin
 
 RUSTC   ?= rustc
 
+# Several CPUs printing at once, each interrupted by its timer, which
+# prints too: the guarantee nested-* checks, on four processors in QEMU.
+# Beyond the contract as nested-* is. Each storm is the kernel's command
+# line; KVM here may be a paravirtual one, on which a framebuffer storm
+# is a hundred times slower than under TCG, hence the small ones. The
+# framebuffer kernel needs no VGA BIOS, so it boots on qboot, seconds
+# sooner under such a KVM.
+SMP_TCG    := rounds=300 interrupts=600 period=400000
+SMP_FB_TCG := rounds=1000 interrupts=1500 period=400000
+SMP_KVM    := rounds=30 interrupts=40 period=400000
+SMP_FB_KVM := rounds=2 interrupts=20 period=400000
+QBOOT      := /usr/share/qemu/qboot.rom
+check-smp: $(BUILD)/smp-kernel.bin $(BUILD)/smp-kernel-fb.bin
+	@./scripts/need qemu-system-x86_64 $(QBOOT)
+	@$(SUITE) smp-$(TAG) tests/smp/run-smp.sh $< $(RESULTS) '$(SMP_TCG)' '$(SMP_KVM)'
+	@$(SUITE) smp-fb-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
+	    '$(SMP_FB_KVM)' -bios $(QBOOT)
+
+# How often the storm catches the alternative console built at -O0, as a
+# debug kernel builds it: that console stores at col + 80 * row after
+# reading them again. SMP_RUNS boots under each accelerator.
+SMP_RUNS ?= 20
+smp-rate:
+	@$(MAKE) --no-print-directory build/alternative/smp-kernel-O0.bin $(ALTERNATIVE)
+	tests/smp/rate.sh build/alternative/smp-kernel-O0.bin $(SMP_RUNS) '$(SMP_TCG)' '$(SMP_KVM)'
+
 # The console from languages other than C and C++: a Rust program (no_std
 # declarations, built as a non-PIE executable like the tests above) and one
 # in assembly with no C library.
@@ -583,9 +610,16 @@ test:
 	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
 	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
-	@$(MAKE) --no-print-directory check-sanitized check-format-fuzz
+	@$(MAKE) --no-print-directory -j4 check-sanitized check-format-fuzz smp-gcc smp-clang
 	@$(MAKE) --no-print-directory check-contract check-sanitized $(ALTERNATIVE)
 	@./scripts/summary build
+
+# The several-CPU suites of each compiler, run beside the fuzzers, which
+# take their 20 s however busy the machine is.
+smp-gcc:
+	@$(MAKE) --no-print-directory check-smp CXX=g++ BUILD=build
+smp-clang:
+	@$(MAKE) --no-print-directory check-smp CXX=$(CLANGXX) BUILD=build/clang
 
 # ---------------------------------------------------------------------------
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC

@@ -17,7 +17,8 @@ using namespace bench; // the timing of timing.h
 
 void set_mode(size_t scale)
 {
-    vbe::set_mode(static_cast<uint16_t>(bench_fb::WIDTH[scale]), static_cast<uint16_t>(bench_fb::HEIGHT[scale]));
+    vbe::set_mode(static_cast<uint16_t>(bench_fb::WIDTH[scale]),
+                  static_cast<uint16_t>(bench_fb::HEIGHT[scale]));
 }
 
 // The median cycles of a call of each console on the framebuffer at

@@ -20,12 +20,21 @@ inline void set(uint16_t reg, uint16_t value)
 }
 
 // The adapter's framebuffer: BAR 0 of the VGA device, slot 2 of QEMU's pc
-// machine, read from PCI configuration space.
+// machine, read from PCI configuration space. A firmware that assigned it
+// no address (qboot) gets one given here, below the local APIC.
 inline uint8_t *framebuffer()
 {
     constexpr uint16_t CONFIG_ADDRESS = 0xCF8, CONFIG_DATA = 0xCFC;
-    outl(CONFIG_ADDRESS, 0x80000000u | 2u << 11 | 0x10);
-    const uintptr_t bar = inl(CONFIG_DATA) & ~0xFu;
+    constexpr uint32_t DEVICE = 0x80000000u | 2u << 11, COMMAND = 0x04, BAR0 = 0x10;
+    constexpr uint32_t MEMORY_SPACE = 0x2, UNASSIGNED_ADDRESS = 0xFD000000u;
+    outl(CONFIG_ADDRESS, DEVICE | BAR0);
+    uintptr_t bar = inl(CONFIG_DATA) & ~0xFu;
+    if (bar == 0) {
+        outl(CONFIG_DATA, UNASSIGNED_ADDRESS);
+        outl(CONFIG_ADDRESS, DEVICE | COMMAND);
+        outl(CONFIG_DATA, inl(CONFIG_DATA) | MEMORY_SPACE);
+        bar = UNASSIGNED_ADDRESS;
+    }
     return reinterpret_cast<uint8_t *>(bar); // NOLINT(performance-no-int-to-ptr)
 }
 

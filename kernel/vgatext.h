@@ -6,7 +6,10 @@
 // interrupt, fault or panic handler, never writes outside the 80x25 screen
 // and leaves row and col within their bounds; its text may be overwritten
 // when the interrupted call goes on from the cursor it had, but a handler
-// that never returns keeps its text on the screen.
+// that never returns keeps its text on the screen. Calls made at the same
+// time on several CPUs likewise never write outside the screen and leave
+// row and col within their bounds; their lines may interleave. There is
+// no lock, so none can deadlock.
 #pragma once
 
 #include <stddef.h>

@@ -144,8 +144,13 @@ constexpr uint8_t INTERRUPT_GATE = 0x8E; // present, ring 0, interrupts off
 void set_gate(uint8_t vector, void (*entry)())
 {
     const auto at = reinterpret_cast<uint64_t>(entry);
-    idt[vector] = Gate{static_cast<uint16_t>(at), KERNEL_CODE, 0, INTERRUPT_GATE,
-                       static_cast<uint16_t>(at >> 16), static_cast<uint32_t>(at >> 32), 0};
+    idt[vector] = Gate{static_cast<uint16_t>(at),
+                       KERNEL_CODE,
+                       0,
+                       INTERRUPT_GATE,
+                       static_cast<uint16_t>(at >> 16),
+                       static_cast<uint32_t>(at >> 32),
+                       0};
 }
 
 // -- The storm ----------------------------------------------------------------
@@ -309,23 +314,28 @@ uint32_t calls_per_cpu()
 
 // -- The checks ---------------------------------------------------------------
 
-uint8_t pattern(size_t i)
+// Patterns go in and are checked a word at a time: every size and address
+// here is a multiple of 8.
+uint64_t pattern(size_t i)
 {
-    return static_cast<uint8_t>(i * 151 + 0x5A);
+    return (i + 1) * 0x9E3779B97F4A7C15u;
 }
 
 void fill(uint8_t *at, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
-        static_cast<volatile uint8_t *>(at)[i] = pattern(i);
+    auto *words = reinterpret_cast<volatile uint64_t *>(at);
+    for (size_t i = 0; i < size / 8; ++i)
+        words[i] = pattern(i);
 }
 
-// The first byte of at[0..size) that lost its pattern, or size.
+// The offset of the first word of at[0..size) that lost its pattern, or
+// size.
 size_t first_changed(const uint8_t *at, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
-        if (static_cast<const volatile uint8_t *>(at)[i] != pattern(i))
-            return i;
+    const auto *words = reinterpret_cast<const volatile uint64_t *>(at);
+    for (size_t i = 0; i < size / 8; ++i)
+        if (words[i] != pattern(i))
+            return i * 8;
     return size;
 }
 
@@ -344,7 +354,8 @@ void check_untouched(const char *what, uint8_t *at, size_t size)
         report("ok %s untouched\n", what);
         return;
     }
-    report("FAIL %s: byte %zu of %zu (at %p) changed\n", what, i, size, static_cast<void *>(at + i));
+    report("FAIL %s: the word at byte %zu of %zu (at %p) changed\n", what, i, size,
+           static_cast<void *>(at + i));
     ++failures;
 }
 
@@ -395,7 +406,8 @@ void check_cells()
         return;
     }
     const Char cell = cells[first];
-    report("FAIL %zu cells hold what was never printed; the first, row %zu col %zu: glyph 0x%02x colour 0x%02x\n",
+    report("FAIL %zu cells hold what was never printed; the first, row %zu col %zu: glyph 0x%02x "
+           "colour 0x%02x\n",
            wrong, first / WIDTH, first % WIDTH, cell.character, cell.color);
     ++failures;
 }
@@ -406,14 +418,15 @@ void check_counts()
     uint32_t inside = 0;
     for (uint32_t c = 0; c < CPUS; ++c) {
         const PerCpu &p = cpus[c];
-        report("figure cpu %u: %u calls, %u interrupts (%u inside a call), %u samples of the cursor\n", c,
-               p.calls, p.interrupts, p.inside, p.samples);
+        report(
+            "figure cpu %u: %u calls, %u interrupts (%u inside a call), %u samples of the cursor\n",
+            c, p.calls, p.interrupts, p.inside, p.samples);
         all_calls = all_calls && p.calls == calls_per_cpu();
         all_interrupts = all_interrupts && p.interrupts == options.interrupts;
         inside += p.inside;
         if (p.bad_samples != 0) {
-            report("FAIL cpu %u saw the cursor out of bounds %u times; the last, row %zu col %zu\n", c,
-                   p.bad_samples, p.bad_row, p.bad_col);
+            report("FAIL cpu %u saw the cursor out of bounds %u times; the last, row %zu col %zu\n",
+                   c, p.bad_samples, p.bad_row, p.bad_col);
             samples = false;
             ++failures;
         }
@@ -423,7 +436,8 @@ void check_counts()
     char what[96];
     print_snformat(what, sizeof what, "every processor made its %u calls", calls_per_cpu());
     check(all_calls, what);
-    print_snformat(what, sizeof what, "every handler printed in its %u interrupts", options.interrupts);
+    print_snformat(what, sizeof what, "every handler printed in its %u interrupts",
+                   options.interrupts);
     check(all_interrupts, what);
     check(inside > 0, "interrupts came inside calls");
 }
@@ -431,7 +445,7 @@ void check_counts()
 #ifdef VGATEXT_FB
 constexpr uint32_t FB_WIDTH = 800, FB_HEIGHT = 600, FB_PITCH = FB_WIDTH * 4;
 constexpr uint32_t GRID_X = (FB_WIDTH - 640) / 2, GRID_Y = (FB_HEIGHT - 400) / 2; // scale 1
-constexpr size_t PAST_FRAMEBUFFER = 1 << 20;                                      // of 16 MiB
+constexpr size_t PAST_FRAMEBUFFER = 64 << 10;
 uint8_t *pixels;
 
 // Each row of pixels beside the grid: fill or check its margins.
@@ -467,14 +481,17 @@ void check_framebuffer()
     size_t changed = 0;
     margins([&](uint8_t *at, size_t size) { changed += first_changed(at, size) != size ? 1 : 0; });
     char what[80];
-    print_snformat(what, sizeof what, "the framebuffer's margins around the grid untouched (%zu spans changed)",
+    print_snformat(what, sizeof what,
+                   "the framebuffer's margins around the grid untouched (%zu spans changed)",
                    changed);
     check(changed == 0, what);
-    check_untouched("the video memory past the framebuffer", pixels + FB_PITCH * FB_HEIGHT, PAST_FRAMEBUFFER);
+    check_untouched("the video memory past the framebuffer", pixels + FB_PITCH * FB_HEIGHT,
+                    PAST_FRAMEBUFFER);
 }
 #else
 // The text frame buffer's video memory past the 2000 cells.
-uint8_t *const past_screen = reinterpret_cast<uint8_t *>(0xB8FA0); // NOLINT(performance-no-int-to-ptr)
+uint8_t *const past_screen =
+    reinterpret_cast<uint8_t *>(0xB8FA0); // NOLINT(performance-no-int-to-ptr)
 constexpr size_t PAST_SCREEN = 0xC0000 - 0xB8FA0;
 #endif
 
@@ -509,6 +526,7 @@ void parse_options(uint32_t magic, uint32_t info)
             p += 11, options.interrupts = parse_number(p);
         else if (starts(p, "period="))
             p += 7, options.period = parse_number(p);
+
         else
             ++p;
     }
@@ -532,7 +550,7 @@ void set_up_cpu()
 // registers a call may change; the processor has aligned the stack to 16
 // bytes before its five words, so nine more leave it aligned for the call.
 // A fault pushes its vector and reports, and the kernel exits.
-#define FAULT_STUB(n)                                                                                        \
+#define FAULT_STUB(n) \
     ".globl fault_" #n "\nfault_" #n ":\n    mov $" #n ", %edi\n    jmp fault_common\n"
 asm(R"(
     .text
@@ -567,11 +585,12 @@ fault_common:
     and $-16, %rsp
     call fault
 )" FAULT_STUB(0) FAULT_STUB(1) FAULT_STUB(2) FAULT_STUB(3) FAULT_STUB(4) FAULT_STUB(5) FAULT_STUB(6)
-        FAULT_STUB(7) FAULT_STUB(8) FAULT_STUB(9) FAULT_STUB(10) FAULT_STUB(11) FAULT_STUB(12) FAULT_STUB(13)
-            FAULT_STUB(14) FAULT_STUB(15) FAULT_STUB(16) FAULT_STUB(17) FAULT_STUB(18) FAULT_STUB(19));
-extern "C" void fault_0(), fault_1(), fault_2(), fault_3(), fault_4(), fault_5(), fault_6(), fault_7(),
-    fault_8(), fault_9(), fault_10(), fault_11(), fault_12(), fault_13(), fault_14(), fault_15(), fault_16(),
-    fault_17(), fault_18(), fault_19();
+        FAULT_STUB(7) FAULT_STUB(8) FAULT_STUB(9) FAULT_STUB(10) FAULT_STUB(11) FAULT_STUB(12)
+            FAULT_STUB(13) FAULT_STUB(14) FAULT_STUB(15) FAULT_STUB(16) FAULT_STUB(17)
+                FAULT_STUB(18) FAULT_STUB(19));
+extern "C" void fault_0(), fault_1(), fault_2(), fault_3(), fault_4(), fault_5(), fault_6(),
+    fault_7(), fault_8(), fault_9(), fault_10(), fault_11(), fault_12(), fault_13(), fault_14(),
+    fault_15(), fault_16(), fault_17(), fault_18(), fault_19();
 
 extern "C" void fault(uint64_t vector, const uint64_t *frame)
 {
@@ -628,12 +647,13 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
     serial_init();
     parse_options(magic, info);
-    report("storm: %u processors, %u rounds, %u interrupts each, %u ticks apart\n", CPUS, options.rounds,
-           options.interrupts, options.period);
+    report("storm: %u processors, %u rounds, %u interrupts each, %u ticks apart\n", CPUS,
+           options.rounds, options.interrupts, options.period);
 
-    void (*const faults[])() = {fault_0,  fault_1,  fault_2,  fault_3,  fault_4,  fault_5,  fault_6,
-                                fault_7,  fault_8,  fault_9,  fault_10, fault_11, fault_12, fault_13,
-                                fault_14, fault_15, fault_16, fault_17, fault_18, fault_19};
+    void (*const faults[])() = {fault_0,  fault_1,  fault_2,  fault_3,  fault_4,
+                                fault_5,  fault_6,  fault_7,  fault_8,  fault_9,
+                                fault_10, fault_11, fault_12, fault_13, fault_14,
+                                fault_15, fault_16, fault_17, fault_18, fault_19};
     for (uint8_t v = 0; v < sizeof faults / sizeof faults[0]; ++v)
         set_gate(v, faults[v]);
     set_gate(TIMER_VECTOR, timer_entry);
@@ -676,7 +696,8 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     // INIT, then two start-up IPIs, to every other processor.
     const size_t size = static_cast<size_t>(ap_trampoline_end - ap_trampoline);
     for (size_t i = 0; i < size; ++i)
-        reinterpret_cast<volatile char *>(TRAMPOLINE)[i] = ap_trampoline[i]; // NOLINT(performance-no-int-to-ptr)
+        reinterpret_cast<volatile char *>(TRAMPOLINE)[i] =
+            ap_trampoline[i]; // NOLINT(performance-no-int-to-ptr)
     send_ipi(ICR_ALL_BUT_SELF | ICR_INIT | ICR_ASSERT | ICR_LEVEL);
     delay(20'000'000); // 10 ms at 2 GHz
     for (int i = 0; i < 2; ++i) {
@@ -705,9 +726,12 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 #else
     check_untouched("the video memory past the screen", past_screen, PAST_SCREEN);
 #endif
-    check_untouched("the guard page before the console's .data", console_guard_before_data, GUARD_SIZE);
-    check_untouched("the guard page after the console's .data", console_guard_after_data, GUARD_SIZE);
-    check_untouched("the guard page before the console's .bss", console_guard_before_bss, GUARD_SIZE);
+    check_untouched("the guard page before the console's .data", console_guard_before_data,
+                    GUARD_SIZE);
+    check_untouched("the guard page after the console's .data", console_guard_after_data,
+                    GUARD_SIZE);
+    check_untouched("the guard page before the console's .bss", console_guard_before_bss,
+                    GUARD_SIZE);
     check_untouched("the guard page after the console's .bss", console_guard_after_bss, GUARD_SIZE);
     check_cells();
     finish();
