@@ -131,3 +131,33 @@ expect "a template's instances, which share a line, have a frame each" 0 \
     "$stack" "$work/template.su" "$work/template.o" 150
 expect 'a chain within the limit passes' 0 '^ok at most [0-9]+ bytes .*: root [0-9]+ -> leaf [0-9]+$' \
     "$stack" "$work/fits.su" "$work/fits.o" 256
+
+# -- tests/smp/run-smp.sh ------------------------------------------------------------
+# A stand-in for QEMU that writes the serial log FAKE_LOG names and exits
+# with FAKE_STATUS, so that each way a kernel can end is tried; no KVM.
+mkdir "$work/qemu"
+cat >"$work/qemu/qemu-system-x86_64" <<'FAKE'
+#!/bin/sh
+for arg; do case $arg in file:*) serial=${arg#file:} ;; esac; done
+cp "$FAKE_LOG" "$serial"
+exit "$FAKE_STATUS"
+FAKE
+chmod +x "$work/qemu/qemu-system-x86_64"
+printf 'ok the storm\nfigure cpu 0: 1 calls\nend: pass\n' >"$work/pass.txt"
+printf 'ok the storm\n' >"$work/no-end.txt"
+printf 'ok the storm\nFAIL 3 cells hold what was never printed\nend: fail\n' >"$work/named.txt"
+smp() { PATH="$work/qemu:$PATH" FAKE_LOG=$work/$1 FAKE_STATUS=$2 "$top/tests/smp/run-smp.sh" \
+    "$work/kernel.bin" "$work/smp-logs" storm storm; }
+smp_fails() { smp "$@" | grep '^FAIL'; }
+if smp pass.txt 33 | grep -q '^FAIL'; then
+    echo "FAIL a passing kernel gives no FAIL line"
+else
+    echo "ok a passing kernel gives no FAIL line"
+fi
+expect "a passing kernel's checks are passed on, named with the accelerator" 0 '^ok tcg: the storm$' \
+    smp pass.txt 33
+expect 'a pass without the end line fails' 0 '^FAIL tcg: .*no end line' smp_fails no-end.txt 33
+expect "the kernel's failed check is passed on" 0 '^FAIL tcg: 3 cells hold' smp_fails named.txt 35
+expect 'a failure the kernel did not name fails' 0 '^FAIL tcg: the kernel failed without naming' \
+    smp_fails no-end.txt 35
+expect 'a kernel past the deadline fails' 0 '^FAIL tcg: the kernel did not finish' smp_fails no-end.txt 124
