@@ -64,7 +64,7 @@ GTEST := -lgtest -lgtest_main -pthread
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
-all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vostel-version
+all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vostel-version
 
 help:
 	@echo 'make               build $(BUILD)/vgatext.o, $(BUILD)/vgatext-fb.o, $(BUILD)/print_format.o and $(BUILD)/vostel-version'
@@ -116,29 +116,52 @@ $(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vg
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
 
+# The hardware cursor, a companion object of its own: the console never
+# touches the CRT controller.
+$(BUILD)/vgacursor.o: kernel/vgacursor.cpp kernel/vgacursor.h kernel/vgatext.h $(BUILD)/compiler
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
 
+# The console as archives, one a back end, each with the formatter and
+# the cursor companion: a kernel's link takes only the members it calls.
+# Without timestamps or owners, so that the same objects give the same
+# bytes.
+COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o
+$(BUILD)/libvgatext.a: $(BUILD)/vgatext.o $(COMPANIONS)
+$(BUILD)/libvgatext-fb.a: $(BUILD)/vgatext-fb.o $(COMPANIONS)
+$(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
+	rm -f $@
+	ar rcsD $@ $^
+
 # The tool and its man page; the console as a library, laid out as a -dev
-# package lays one out: its headers and objects in folders of their own,
-# and a pkg-config file that names them (`pkg-config --cflags --libs
-# vgatext`), with the release identifier as its version.
+# package lays one out: its headers in a folder of their own, its archives
+# in lib/ and its objects in lib/vgatext/, and a pkg-config file for each
+# back end (`pkg-config --cflags --libs vgatext`, or vgatext-fb), with the
+# release identifier as its version.
 INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
-INSTALLED_CONSOLE := include/vgatext/vgatext.h include/vgatext/vgatext-fb.h include/vgatext/print_format.h \
-                     lib/vgatext/vgatext.o lib/vgatext/vgatext-fb.o lib/vgatext/print_format.o \
-                     lib/pkgconfig/vgatext.pc
-install: $(BUILD)/vostel-version $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
+INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h
+INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o
+INSTALLED_CONSOLE := $(patsubst kernel/%,include/vgatext/%,$(INSTALLED_HEADERS)) \
+                     $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) lib/libvgatext.a lib/libvgatext-fb.a \
+                     lib/pkgconfig/vgatext.pc lib/pkgconfig/vgatext-fb.pc
+install: $(BUILD)/vostel-version $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS)) $(BUILD)/libvgatext.a \
+         $(BUILD)/libvgatext-fb.a
 	install -D -m 755 $(BUILD)/vostel-version $(DESTDIR)$(PREFIX)/bin/vostel-version
 	install -D -m 644 vostel/vostel-version.1 $(DESTDIR)$(PREFIX)/share/man/man1/vostel-version.1
-	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext kernel/vgatext.h kernel/vgatext-fb.h \
-	    kernel/print_format.h
-	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o \
-	    $(BUILD)/print_format.o
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext $(INSTALLED_HEADERS)
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS))
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a
 	install -d $(DESTDIR)$(PREFIX)/lib/pkgconfig
-	sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" kernel/vgatext.pc.in \
-	    >$(DESTDIR)$(PREFIX)/lib/pkgconfig/vgatext.pc
+	for pc in vgatext vgatext-fb; do \
+	    sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" -e "s|@LIBRARY@|$$pc|" \
+	        kernel/vgatext.pc.in >$(DESTDIR)$(PREFIX)/lib/pkgconfig/$$pc.pc || exit 1; \
+	done
 
 uninstall:
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED_TOOL) $(INSTALLED_CONSOLE))
@@ -164,9 +187,9 @@ $(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o
+$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o
 
-$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
@@ -198,6 +221,7 @@ $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 $(BUILD)/kernel/test-kernel.elf $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/vgatext.o
+$(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o
 $(BUILD)/kernel/vostel-demo.elf $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgatext-fb.o
 
 # The test kernel in the other layout the kernel code model allows, that of
@@ -208,7 +232,7 @@ $(BUILD)/kernel/boot-low.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) -DIDENTITY_ONLY -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/test-kernel.o \
-                                     $(BUILD)/vgatext.o demo/kernel.ld
+                                     $(BUILD)/vgatext.o $(BUILD)/vgacursor.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -437,13 +461,14 @@ TAG     = $(or $(LABEL),$(CC))
 #   stack-*          the formatter's stack, the same whichever console;
 #   fuzz-format-*    the formatter against the C library, on a string.
 # The gates (check-gates) test our own scripts on fixtures.
-check-contract: $(BUILD)/vgatext.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
+check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
        $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
+	@$(SUITE) object-cursor-$(TAG) tests/object/check-object.sh --cursor $(BUILD)/vgacursor.o $(BUILD)/vgatext.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
 	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
 	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
@@ -472,6 +497,7 @@ check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vost
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
 	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 576
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
+	@$(SUITE) headers-$(TAG) tests/object/check-headers.sh $(CC) $(CXX) kernel
 	@./scripts/need pkg-config
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' KERNEL_LDFLAGS='$(KERNEL_LDFLAGS)' \
 	    $(SUITE) install-$(TAG) tests/install/check-install.sh $(BUILD) $(CXX) $(RESULTS)

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "../kernel/print_format.h"
+#include "../kernel/vgacursor.h"
 #include "../kernel/vgatext-fb.h"
 #include "io.h"
 #include "keyboard.h"
@@ -16,35 +17,6 @@ namespace {
 
 constexpr size_t SCROLL_LINES = 40;
 constexpr size_t COLUMNS = 80; // of the text screen
-
-// The blinking hardware cursor is the CRT controller's; the console never
-// moves it, so the demo does on the text screen: hidden while it draws the
-// page (cursor start register, bit 5), then under the console's cursor as
-// the user types. A framebuffer has no such cursor.
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-
-void crtc_write(uint8_t reg, uint8_t value)
-{
-    outb(CRTC_INDEX, reg);
-    outb(CRTC_DATA, value);
-}
-
-void hide_hardware_cursor()
-{
-    crtc_write(0x0A, 0x20);
-}
-
-// An underline in the cell where the next character goes; on a full row,
-// in its last cell.
-void show_hardware_cursor()
-{
-    const size_t at = row * COLUMNS + (col < COLUMNS ? col : COLUMNS - 1);
-    crtc_write(0x0A, 0x0E); // scan lines 14 to 15
-    crtc_write(0x0B, 0x0F);
-    crtc_write(0x0E, static_cast<uint8_t>(at >> 8));
-    crtc_write(0x0F, static_cast<uint8_t>(at));
-}
 
 void banner()
 {
@@ -101,8 +73,12 @@ void erase()
 [[noreturn]] void type_on_the_console()
 {
     for (;;) {
-        if (!on_framebuffer)
-            show_hardware_cursor();
+        // The blinking hardware cursor under the console's, on the text
+        // screen; a framebuffer has no such cursor.
+        if (!on_framebuffer) {
+            print_cursor_move();
+            print_cursor_show();
+        }
         const Key key = keyboard_next();
         switch (key.kind) {
         case KEY_BYTE:
@@ -140,7 +116,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     on_framebuffer = multiboot2_framebuffer(magic, info, fb) &&
                      print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
     if (!on_framebuffer)
-        hide_hardware_cursor();
+        print_cursor_hide(); // while the page is drawn
 
     // Enough lines to scroll the screen many times over.
     print_set_color(PRINT_COLOR_LIGHT_GREEN, PRINT_COLOR_BLACK);

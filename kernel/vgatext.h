@@ -1,15 +1,15 @@
-// SPDX-License-Identifier: MIT
-// Text console for the 80x25 VGA colour text screen.
-//
-// All state is statically initialised: call any operation at any time, no
-// set-up first. A call made while another is in progress, from an
-// interrupt, fault or panic handler, never writes outside the 80x25 screen
-// and leaves row and col within their bounds; its text may be overwritten
-// when the interrupted call goes on from the cursor it had, but a handler
-// that never returns keeps its text on the screen. Calls made at the same
-// time on several CPUs likewise never write outside the screen and leave
-// row and col within their bounds; their lines may interleave. There is
-// no lock, so none can deadlock.
+/* SPDX-License-Identifier: MIT */
+/* Text console for the 80x25 VGA colour text screen.
+ *
+ * All state is statically initialised: call any operation at any time, no
+ * set-up first. A call made while another is in progress, from an
+ * interrupt, fault or panic handler, never writes outside the 80x25 screen
+ * and leaves row and col within their bounds; its text may be overwritten
+ * when the interrupted call goes on from the cursor it had, but a handler
+ * that never returns keeps its text on the screen. Calls made at the same
+ * time on several CPUs likewise never write outside the screen and leave
+ * row and col within their bounds; their lines may interleave. There is
+ * no lock, so none can deadlock. */
 #pragma once
 
 #include <stddef.h>
@@ -19,7 +19,7 @@
 extern "C" {
 #endif
 
-// The standard 16-colour text-mode palette, in hardware order.
+/* The standard 16-colour text-mode palette, in hardware order. */
 enum {
     PRINT_COLOR_BLACK = 0,
     PRINT_COLOR_BLUE = 1,
@@ -36,63 +36,63 @@ enum {
     PRINT_COLOR_LIGHT_RED = 12,
     PRINT_COLOR_PINK = 13,
     PRINT_COLOR_YELLOW = 14,
-    PRINT_COLOR_WHITE = 15,
+    PRINT_COLOR_WHITE = 15
 };
 
-// One screen cell as the display reads it: the glyph byte, then the
-// attribute (foreground in bits 0-3, background in bits 4-7).
+/* One screen cell as the display reads it: the glyph byte, then the
+ * attribute (foreground in bits 0-3, background in bits 4-7). */
 typedef struct Char {
     uint8_t character;
     uint8_t color;
 } Char;
 
-// clang-tidy 14 takes these declarations for definitions with dynamic
-// initialisers; they are defined, statically, in vgatext.cpp.
-// NOLINTBEGIN(bugprone-dynamic-static-initializers)
+/* clang-tidy 14 takes these declarations for definitions with dynamic
+ * initialisers; they are defined, statically, in vgatext.cpp. */
+/* NOLINTBEGIN(bugprone-dynamic-static-initializers) */
 
-// First of the 80x25 cells, row-major; 0xB8000 until the kernel assigns
-// another address. Every later operation goes through the new address.
+/* First of the 80x25 cells, row-major; 0xB8000 until the kernel assigns
+ * another address. Every later operation goes through the new address. */
 extern Char *buffer;
-// Cursor column, 0..80; 80 means the row is full and the next printable
-// character first moves to the next row.
+/* Cursor column, 0..80; 80 means the row is full and the next printable
+ * character first moves to the next row. */
 extern size_t col;
-// Cursor row, 0..24.
+/* Cursor row, 0..24. */
 extern size_t row;
-// Attribute for every character written and row cleared from now on;
-// starts as 0x0F, white on black.
+/* Attribute for every character written and row cleared from now on;
+ * starts as 0x0F, white on black. */
 extern uint8_t color;
-// NOLINTEND(bugprone-dynamic-static-initializers)
+/* NOLINTEND(bugprone-dynamic-static-initializers) */
 
-// Fills row 0..24 with spaces in the current colour; a row of 25 or more
-// writes nothing. The cursor is not touched.
+/* Fills row 0..24 with spaces in the current colour; a row of 25 or more
+ * writes nothing. The cursor is not touched. */
 void clear_row(size_t row);
 
-// Fills all 25 rows with spaces in the current colour. The cursor stays
-// where it was, so output continues at its old position.
+/* Fills all 25 rows with spaces in the current colour. The cursor stays
+ * where it was, so output continues at its old position. */
 void print_clear(void);
 
-// Moves the cursor to column 0 of the next row. On row 24 it instead scrolls
-// every row up by one (row 0 is lost, cells keep their attributes), blanks
-// row 24 in the current colour and stays on row 24.
+/* Moves the cursor to column 0 of the next row. On row 24 it instead scrolls
+ * every row up by one (row 0 is lost, cells keep their attributes), blanks
+ * row 24 in the current colour and stays on row 24. */
 void print_newline(void);
 
-// '\n' performs a newline and writes nothing. Every other byte, control
-// bytes and 0x00 included, is stored as a glyph in the current colour at the
-// cursor, which advances one column; on a full row (column 80) a newline
-// comes first.
+/* '\n' performs a newline and writes nothing. Every other byte, control
+ * bytes and 0x00 included, is stored as a glyph in the current colour at the
+ * cursor, which advances one column; on a full row (column 80) a newline
+ * comes first. */
 void print_char(char character);
 
-// Writes each byte of the NUL-terminated string as print_char does. The
-// string is only read, and not past its NUL.
+/* Writes each byte of the NUL-terminated string as print_char does. The
+ * string is only read, and not past its NUL. */
 void print_str(const char *str);
 
-// Writes each of the length bytes of text as print_char does, NUL
-// included: for text that is counted rather than terminated, such as a log
-// ring's. The text is only read.
+/* Writes each of the length bytes of text as print_char does, NUL
+ * included: for text that is counted rather than terminated, such as a log
+ * ring's. The text is only read. */
 void print_text(const char *text, size_t length);
 
-// Sets the colour to foreground + 16 * background, cut to 8 bits. Values are
-// not masked: a foreground above 15 carries into the background bits.
+/* Sets the colour to foreground + 16 * background, cut to 8 bits. Values are
+ * not masked: a foreground above 15 carries into the background bits. */
 void print_set_color(uint8_t foreground, uint8_t background);
 
 #ifdef __cplusplus

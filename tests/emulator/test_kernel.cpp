@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The emulator test kernel: runs the scenarios on the VGA adapter's own
 // memory, sends every screen to the host over the debug port, and exits
-// QEMU with a pass or fail code.
+// QEMU with a pass or fail code. Then it moves, hides and shows the
+// hardware cursor through the cursor companion, and reads its registers
+// back from the CRT controller.
 //
 // Built with VGATEXT_FB, on the framebuffer console: it runs the scenarios
 // on cells in memory (a UEFI machine has no text screen), then draws on
@@ -12,6 +14,8 @@
 #include "scenarios.h"
 #ifdef VGATEXT_FB
 #include "../../demo/multiboot2.h"
+#else
+#include "vgacursor.h"
 #endif
 
 namespace {
@@ -49,6 +53,55 @@ void emit_framebuffer(const PrintFramebuffer &fb)
         emit_number(f);
     debug_write("\n");
 }
+#else
+uint8_t crtc_read(uint8_t reg)
+{
+    outb(0x3D4, reg);
+    return inb(0x3D5);
+}
+
+// Each cursor the companion sets, read back: its cell, and whether the
+// cursor start register hides it.
+int check_cursor()
+{
+    struct Case {
+        size_t row, col, cell;
+        const char *what;
+    };
+    static const Case cases[] = {
+        {0, 0, 0, "FAIL cursor at row 0 col 0"},
+        {12, 40, 1000, "FAIL cursor at row 12 col 40"},
+        {24, 79, 1999, "FAIL cursor at row 24 col 79"},
+        {3, 80, 319, "FAIL cursor on a full row 3: its last cell"},
+        {24, 80, 1999, "FAIL cursor on a full bottom row: its last cell"},
+        {30, 90, 1999, "FAIL cursor out of bounds: the nearest cell"},
+    };
+    int failures = 0;
+    for (const Case &c : cases) {
+        row = c.row;
+        col = c.col;
+        print_cursor_move();
+        const size_t cell = static_cast<size_t>(crtc_read(0x0E)) << 8 | crtc_read(0x0F);
+        if (cell != c.cell) {
+            debug_write(c.what);
+            debug_write(": the CRT controller says another cell\n");
+            ++failures;
+        }
+    }
+    print_cursor_hide();
+    if ((crtc_read(0x0A) & 0x20) == 0) {
+        debug_write("FAIL cursor hidden: the cursor start register does not hide it\n");
+        ++failures;
+    }
+    print_cursor_show();
+    if (crtc_read(0x0A) != 14 || (crtc_read(0x0B) & 0x1F) != 15) {
+        debug_write("FAIL cursor shown: not an underline on scan lines 14 and 15\n");
+        ++failures;
+    }
+    row = 0;
+    col = 0;
+    return failures;
+}
 #endif
 
 } // namespace
@@ -70,7 +123,8 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 #else
     (void)magic;
     (void)info;
-    const int failures = scenario::run_all(drive, debug_write, buffer);
+    int failures = scenario::run_all(drive, debug_write, buffer);
+    failures += check_cursor();
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     qemu_exit(failures == 0 ? EXIT_PASS : EXIT_FAIL);
 #endif

@@ -4,14 +4,17 @@
 # instructions it must not have, and the relocations it asks for. Given a
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
-# it must link with that console alone. The framebuffer console exports
-# one call more.
-#   tests/object/check-object.sh [--framebuffer] OBJECT [CONSOLE_OBJECT]
+# it must link with that console alone; with --cursor, the hardware-cursor
+# companion the same way. The framebuffer console exports one call more.
+#   tests/object/check-object.sh [--framebuffer | --cursor] OBJECT [CONSOLE_OBJECT]
 set -u
-attach=
+attach= companion=formatter
 if [ "$1" = --framebuffer ]; then
     attach='
 T print_attach_framebuffer'
+    shift
+elif [ "$1" = --cursor ]; then
+    companion=cursor
     shift
 fi
 obj=$1 console=${2:-}
@@ -49,12 +52,19 @@ if [ -n "$console" ]; then
         nm -g --defined-only "$console" | awk "{ print \$3 }" | sort >"$work/console-names"
         outside=$(nm -u "$obj" | awk "{ print \$2 }" | sort | comm -23 - "$work/console-names")
         [ -z "$outside" ] || { echo $outside; false; }'
-    exports='the formatter names, in text'
-    expected_symbols='T print_format
+    if [ "$companion" = cursor ]; then
+        exports='the cursor names, in text'
+        expected_symbols='T print_cursor_hide
+T print_cursor_move
+T print_cursor_show'
+    else
+        exports='the formatter names, in text'
+        expected_symbols='T print_format
 T print_snformat
 T print_vformat
 T print_vformat_to
 T print_vsnformat'
+    fi
     links='links with the console alone'
 else
     check 'references no outside symbol' '

@@ -161,3 +161,11 @@ expect "the kernel's failed check is passed on" 0 '^FAIL tcg: 3 cells hold' smp_
 expect 'a failure the kernel did not name fails' 0 '^FAIL tcg: the kernel failed without naming' \
     smp_fails no-end.txt 35
 expect 'a kernel past the deadline fails' 0 '^FAIL tcg: the kernel did not finish' smp_fails no-end.txt 124
+
+# -- tests/object/check-headers.sh ---------------------------------------------------
+# The headers again, one with a C++ comment, which C89 has not.
+mkdir "$work/headers"
+cp "$top"/kernel/*.h "$work/headers/"
+sed -i '1i // a comment C89 cannot read' "$work/headers/vgacursor.h"
+expect 'a // comment in a header fails the C89 build' 0 '^FAIL the headers build as c89 -pedantic' \
+    "$top/tests/object/check-headers.sh" gcc g++ "$work/headers"
