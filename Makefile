@@ -330,11 +330,14 @@ run-uefi: $(BUILD)/vostel-demo.iso
 	./scripts/run-demo --uefi $<
 
 # QEMU's gdb stub on localhost:1234, the machine held before its first
-# instruction; the script stops it at kernel_main.
+# instruction; the script stops it at kernel_main. The command it prints
+# works from any folder: absolute paths, and the source folder for the
+# relative paths in the debug information.
 debug: $(BUILD)/vostel-demo.iso
 	@./scripts/need qemu-system-x86_64 gdb
 	@echo 'In another terminal:'
-	@echo '    gdb -ex "target remote localhost:1234" -x demo/debug.gdb $(BUILD)/kernel/vostel-demo.elf'
+	@echo '    gdb -ex "target remote localhost:1234" -ex "directory $(CURDIR)" -x $(CURDIR)/demo/debug.gdb \'
+	@echo '        $(abspath $(BUILD))/kernel/vostel-demo.elf'
 	./scripts/run-demo --debug $<
 
 screenshot: $(BUILD)/vostel-demo.iso

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Attaches gdb to the demo kernel as `make debug` does, stops at
-# kernel_main, then at the console's print_clear function the second time
+# Attaches gdb to the demo kernel as `make debug` does, from another
+# folder, stops at kernel_main (its own line, not one inlined into it), then at the console's print_clear function the second time
 # the demo calls it, and reads the console's own variables and the screen
 # through `buffer`; then returns from that call and reads them again.
 #
@@ -14,7 +14,7 @@
 # own, not a port.
 #   tests/debug/check-gdb.sh ISO KERNEL_ELF LOG_DIR
 set -u
-iso=$1 elf=$2 logs=$3
+iso=$1 elf=$(realpath "$2") logs=$(realpath -m "$3")
 top=$(cd "$(dirname "$0")/../.." && pwd)
 mkdir -p "$logs"
 work=$(mktemp -d)
@@ -29,7 +29,9 @@ qemu=$!
 trap 'kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.1; done
 
-timeout 120 gdb -batch -nx -ex "target remote $sock" -x "$top/demo/debug.gdb" \
+# From another folder, as the command `make debug` prints works.
+cd "$work" || exit 1
+timeout 120 gdb -batch -nx -ex "target remote $sock" -ex "directory $top" -x "$top/demo/debug.gdb" \
     -ex 'break *print_clear' -ex continue -ex continue \
     -ex 'info symbol $pc' \
     -ex 'print row' -ex 'print col' -ex 'print/x color' -ex 'x/8hx buffer' \
@@ -45,7 +47,8 @@ expect() {
         echo "FAIL $1: no line like '$2' in $log (gdb status $status)"
     fi
 }
-expect 'stops at kernel_main' '^Breakpoint 1, kernel_main '
+expect "stops at kernel_main's own line" '^Breakpoint 1, kernel_main \(.*\) at demo/demo\.cpp:[0-9]+$'
+expect 'shows the source line from another folder' '^[0-9]+[[:space:]]+on_framebuffer = '
 expect 'stops at print_clear' '^print_clear in section \.text'
 expect 'row is 24' '^\$1 = 24$'
 expect 'col is 0' '^\$2 = 0$'
