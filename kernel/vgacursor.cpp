@@ -30,7 +30,8 @@ void print_cursor_move(void)
 {
     // Each read once: an interrupt handler may print in between.
     const size_t r = row, c = col;
-    const size_t at = (r < NUM_ROWS ? r : NUM_ROWS - 1) * NUM_COLS + (c < NUM_COLS ? c : NUM_COLS - 1);
+    const size_t at =
+        (r < NUM_ROWS ? r : NUM_ROWS - 1) * NUM_COLS + (c < NUM_COLS ? c : NUM_COLS - 1);
     crtc_write(LOCATION_HIGH, static_cast<uint8_t>(at >> 8));
     crtc_write(LOCATION_LOW, static_cast<uint8_t>(at));
 }
