@@ -67,7 +67,7 @@ GTEST := -lgtest -lgtest_main -pthread
 all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vostel-version
 
 help:
-	@echo 'make               build $(BUILD)/vgatext.o, $(BUILD)/vgatext-fb.o, $(BUILD)/print_format.o and $(BUILD)/vostel-version'
+	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o and vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
