@@ -57,6 +57,41 @@ const bench::Operation FORMAT_OPERATIONS[] = {
 };
 // clang-format on
 
+// The same calls into a string, print_snformat beside the C library's
+// snprintf. Printing into a string does not touch the screen.
+char line[128];
+volatile int negative = -123456;
+volatile unsigned small = 42, sequence = 17;
+volatile unsigned long word = 0xdeadbeef;
+const char *volatile forty = "forty characters of a string argument...";
+const char *volatile cpu = "cpu0";
+const void *volatile pointer = line;
+// clang-format off
+const bench::Operation STRING_OPERATIONS[] = {
+    {"sn:%d",
+     [] { print_snformat(line, sizeof line, "%d", negative); },
+     [] { std::snprintf(line, sizeof line, "%d", negative); }, false},
+    {"sn:%5u",
+     [] { print_snformat(line, sizeof line, "%5u", small); },
+     [] { std::snprintf(line, sizeof line, "%5u", small); }, false},
+    {"sn:line",
+     [] { print_snformat(line, sizeof line, "[%5u] %s: %d\n", sequence, cpu, negative); },
+     [] { std::snprintf(line, sizeof line, "[%5u] %s: %d\n", sequence, cpu, negative); }, false},
+    {"sn:%08lx",
+     [] { print_snformat(line, sizeof line, "%08lx", word); },
+     [] { std::snprintf(line, sizeof line, "%08lx", word); }, false},
+    {"sn:%s",
+     [] { print_snformat(line, sizeof line, "%s", forty); },
+     [] { std::snprintf(line, sizeof line, "%s", forty); }, false},
+    {"sn:%p",
+     [] { print_snformat(line, sizeof line, "%p", pointer); },
+     [] { std::snprintf(line, sizeof line, "%p", pointer); }, false},
+    {"sn:log",
+     [] { print_snformat(line, sizeof line, "kernel: forty literal characters, then: %d", negative); },
+     [] { std::snprintf(line, sizeof line, "kernel: forty literal characters, then: %d", negative); }, false},
+};
+// clang-format on
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +103,8 @@ int main(int argc, char **argv)
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
     using Table = std::span<const bench::Operation>;
-    for (const Table table : {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS)})
+    for (const Table table :
+         {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS), Table(STRING_OPERATIONS)})
         for (const bench::Operation &op : table)
             if (std::strcmp(op.name, argv[2]) == 0) {
                 bench::use_screen(op, screen);

@@ -3,7 +3,8 @@
 # their widths) and the instructions per call, for the console object and
 # for the one-access-per-cell baseline, beside the targets; then, per
 # conversion, the instructions print_format takes on the console beside
-# the hand-written loop it replaced; then, given the framebuffer bench,
+# the hand-written loop it replaced, and print_snformat into a string
+# beside the C library's snprintf; then, given the framebuffer bench,
 # the framebuffer console's accesses and bytes beside its baseline's.
 #   bench/run.sh BENCH_BINARY LABEL [FB_BENCH_BINARY]
 set -u
@@ -100,9 +101,9 @@ printf '%-8s | %-28s | %6s | %-40s | %6s | %-22s\n' call print_format instr 'han
 # call, the hand loop, most print_format instructions per hand-loop
 # instruction (- for no limit)
 for spec in \
-    "%d|decimal digits into a buffer, print_str|2" \
+    "%d|decimal digits into a buffer, print_str|1.5" \
     "%016lx|16 print_char of hex digits|-" \
-    "%s|print_str|-"; do
+    "%s|print_str|1.5"; do
     IFS='|' read -r op hand max_ratio <<<"$spec"
     read -r _ _ ci _ < <(per_call vgatext "$op")
     read -r _ _ bi _ < <(per_call baseline "$op")
@@ -116,6 +117,28 @@ for spec in \
     fi
     printf '%-8s | %-28s | %6d | %-40s | %6d | %-22s %s (%sx)\n' \
         "$op" "print_format(\"$op\", ...)" "$ci" "$hand" "$bi" "$target" "$verdict" "$ratio"
+done
+
+printf '\n%s formatter into a 128-byte string: instructions per call, print_snformat beside glibc snprintf\n' "$label"
+printf '%-10s | %-30s | %6s | %6s | %-22s\n' call 'format and arguments' ours glibc target
+# the operation, what it formats, most of our instructions per glibc's
+for spec in \
+    'sn:%d|"%d" of -123456|0.5' \
+    'sn:%5u|"%5u" of 42|0.5' \
+    'sn:line|"[%5u] %s: %d\n"|0.5' \
+    'sn:%08lx|"%08lx" of 0xdeadbeef|0.5' \
+    'sn:%s|"%s" of 40 characters|0.5' \
+    'sn:%p|"%p" of a pointer|0.5' \
+    'sn:log|40 literal characters and a %d|0.5'; do
+    IFS='|' read -r op what max_ratio <<<"$spec"
+    read -r _ _ ci _ < <(per_call vgatext "$op")
+    read -r _ _ bi _ < <(per_call baseline "$op")
+    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
+    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
+    verdict=met
+    awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
+    printf '%-10s | %-30s | %6d | %6d | %-22s %s (%sx)\n' "$op" "$what" "$ci" "$bi" "<= ${max_ratio}x glibc" \
+        "$verdict" "$ratio"
 done
 [ -n "$fb_bench" ] || exit $missed
 

@@ -3,9 +3,12 @@
 // routine, no floating point, and at most 320 bytes of stack, since a
 // kernel stack is small and this is what its fault handlers call.
 //
-// One formatter, print_vformat_to, serves every destination through a
-// sink. It works a directive at a time, in three steps: read the directive
-// into a record, take its arguments, convert them.
+// One formatter serves every destination, built once for each: a caller's
+// sink, a string, the console. It hands its destination runs, not
+// characters: the literal text between directives, a string's characters,
+// a number's digits, padding. It works a directive at a time, in three
+// steps: read the directive into a record, take its arguments, convert
+// them.
 
 #include "print_format.h"
 
@@ -46,7 +49,7 @@ enum Kind : char {
     STRING,    // %s
     POINTER,   // %p
     SIGNED,    // %d %i
-    UNSIGNED,  // %u %x %X %o
+    UNSIGNED,  // %u %x %X %o %b %B
 };
 
 // A directive as read from the format, before any argument is taken.
@@ -69,24 +72,93 @@ struct Value {
     const char *text;
 };
 
-// Where the characters go, and how many have gone.
-struct Out {
+// The destinations. Each takes a run of characters (write) and a run of
+// one character (fill); the formatter counts them.
+
+// A caller's sink, a character at a time.
+struct SinkOut {
     print_sink sink;
     void *context;
-    size_t count;
+    void write(const char *s, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            sink(s[i], context);
+    }
+    void fill(char c, size_t n)
+    {
+        for (; n > 0; --n)
+            sink(c, context);
+    }
 };
 
-void put(Out &out, char c)
+// Copies n bytes, eight at a time while it can (a fixed-size copy is a
+// load and a store, not a call).
+inline void copy(char *to, const char *from, size_t n)
 {
-    out.sink(c, out.context);
-    ++out.count;
+    for (; n >= 8; n -= 8, to += 8, from += 8)
+        __builtin_memcpy(to, from, 8);
+    for (; n > 0; --n)
+        *to++ = *from++;
 }
 
-void repeat(Out &out, char c, long n)
-{
-    for (; n > 0; --n)
-        put(out, c);
-}
+// A caller's string: the characters that fit in room, its size less the
+// byte kept for the NUL.
+struct StringOut {
+    char *dest;
+    size_t room;
+    size_t used;
+    void write(const char *s, size_t n)
+    {
+        if (n > room - used)
+            n = room - used;
+        copy(dest + used, s, n);
+        used += n;
+    }
+    void fill(char c, size_t n)
+    {
+        if (n > room - used)
+            n = room - used;
+        for (char *to = dest + used; n > 0; --n)
+            *to++ = c, ++used;
+    }
+};
+
+// The console: short runs are gathered into a chunk that reaches it
+// through print_text, so that it is stored four cells to an access as
+// print_str's is; a run that does not fit goes to print_text itself, from
+// where it is. print_text, unlike print_str, writes a NUL, which %c of 0
+// gives, as a glyph.
+constexpr size_t CHUNK = 32;
+
+struct ConsoleOut {
+    size_t used;
+    char text[CHUNK];
+    void flush()
+    {
+        if (used != 0)
+            print_text(text, used);
+        used = 0;
+    }
+    void write(const char *s, size_t n)
+    {
+        if (n > CHUNK - used) {
+            flush();
+            print_text(s, n);
+            return;
+        }
+        copy(text + used, s, n);
+        used += n;
+    }
+    void fill(char c, size_t n)
+    {
+        while (n > 0) {
+            if (used == CHUNK)
+                flush();
+            for (; n > 0 && used < CHUNK; --n)
+                text[used++] = c;
+        }
+    }
+};
 
 bool has(const Directive &d, Flag flag)
 {
@@ -132,6 +204,8 @@ Kind kind_of(char conversion, Length length)
     case 'x':
     case 'X':
     case 'o':
+    case 'b':
+    case 'B':
         return UNSIGNED;
     case 'p':
         return POINTER;
@@ -294,28 +368,54 @@ Length read_length(const char *&p)
     return v;
 }
 
+// Where the formatter's characters go, and how many have gone.
+template <class Dest> struct Out {
+    Dest &dest;
+    size_t count;
+    void write(const char *s, size_t n)
+    {
+        dest.write(s, n);
+        count += n;
+    }
+    void fill(char c, long n)
+    {
+        if (n <= 0)
+            return;
+        dest.fill(c, static_cast<size_t>(n));
+        count += static_cast<size_t>(n);
+    }
+};
+
 // Text padded to the width: characters, strings and "(nil)".
-[[gnu::always_inline]] inline void text(Out &out, const Directive &d, const char *s, long length)
+template <class Dest>
+[[gnu::always_inline]] inline void text(Out<Dest> &out, const Directive &d, const char *s,
+                                        long length)
 {
     const long pad = d.width - length;
     if (!has(d, LEFT))
-        repeat(out, ' ', pad);
-    for (long i = 0; i < length; ++i)
-        put(out, s[i]);
+        out.fill(' ', pad);
+    out.write(s, static_cast<size_t>(length));
     if (has(d, LEFT))
-        repeat(out, ' ', pad);
+        out.fill(' ', pad);
 }
 
 // An integer as the C library lays it out: padding, sign, prefix, the
 // precision's zeros, digits.
-[[gnu::always_inline]] inline void number(Out &out, const Directive &d, uint64_t magnitude,
+template <class Dest>
+[[gnu::always_inline]] inline void number(Out<Dest> &out, const Directive &d, uint64_t magnitude,
                                           char sign, const char *prefix, unsigned base, bool upper)
 {
     const char *const digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[22]; // 2^64 in octal
+    // The digits, last first; but binary's 64 would take a buffer that
+    // the stack bound has no room for, so they are counted here and made
+    // first first, a buffer at a time, as they go out.
+    char digits[24]; // 2^64 - 1 in octal, 22
     long count = 0;
-    for (uint64_t v = magnitude; v != 0; v /= base)
-        digits[sizeof digits - ++count] = digit_chars[v % base];
+    if (base == 2)
+        count = magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+    else
+        for (uint64_t v = magnitude; v != 0; v /= base)
+            digits[sizeof digits - ++count] = digit_chars[v % base];
     const bool precision_given = d.precision >= 0;
     long precision = precision_given ? d.precision : 1;
     // '#' with octal: the first digit is a 0, even of no digits at all.
@@ -332,16 +432,23 @@ Length read_length(const char *&p)
         pad = 0;
     }
     if (!has(d, LEFT))
-        repeat(out, ' ', pad);
+        out.fill(' ', pad);
     if (sign != 0)
-        put(out, sign);
-    for (long i = 0; i < prefix_length; ++i)
-        put(out, prefix[i]);
-    repeat(out, '0', zeros);
-    for (size_t i = sizeof digits - count; i < sizeof digits; ++i)
-        put(out, digits[i]);
+        out.write(&sign, 1);
+    out.write(prefix, static_cast<size_t>(prefix_length));
+    out.fill('0', zeros);
+    if (base != 2)
+        out.write(digits + sizeof digits - count, static_cast<size_t>(count));
+    for (long left = base == 2 ? count : 0; left > 0;) {
+        const long n =
+            left < static_cast<long>(sizeof digits) ? left : static_cast<long>(sizeof digits);
+        for (long i = 0; i < n; ++i)
+            digits[i] = static_cast<char>('0' + ((magnitude >> (left - 1 - i)) & 1));
+        out.write(digits, static_cast<size_t>(n));
+        left -= n;
+    }
     if (has(d, LEFT))
-        repeat(out, ' ', pad);
+        out.fill(' ', pad);
 }
 
 // The sign a signed conversion shows: '-', or '+' or ' ' as the flags ask.
@@ -357,7 +464,8 @@ char sign_for(bool negative, const Directive &d)
 }
 
 // Step 3: converts the value as the directive asks.
-[[gnu::always_inline]] inline void convert(Out &out, const Directive &d, const Value &v)
+template <class Dest>
+[[gnu::always_inline]] inline void convert(Out<Dest> &out, const Directive &d, const Value &v)
 {
     switch (d.kind) {
     case CHARACTER: {
@@ -385,15 +493,13 @@ char sign_for(bool negative, const Directive &d)
         number(out, d, v.magnitude, sign_for(v.negative, d), "", 10, false);
         break;
     default: { // UNSIGNED
-        const bool hex = d.conversion == 'x' || d.conversion == 'X';
+        const char c = d.conversion;
+        const bool hex = c == 'x' || c == 'X', binary = c == 'b' || c == 'B';
+        // '#' puts 0x, 0X, 0b or 0B before a value that is not 0.
         const char *prefix = "";
-        if (hex && has(d, ALT) && v.magnitude != 0)
-            prefix = d.conversion == 'x' ? "0x" : "0X";
-        number(out, d, v.magnitude, 0, prefix,
-               hex                   ? 16
-               : d.conversion == 'o' ? 8
-                                     : 10,
-               d.conversion == 'X');
+        if ((hex || binary) && has(d, ALT) && v.magnitude != 0)
+            prefix = c == 'x' ? "0x" : c == 'X' ? "0X" : c == 'b' ? "0b" : "0B";
+        number(out, d, v.magnitude, 0, prefix, hex ? 16 : binary ? 2 : c == 'o' ? 8 : 10, c == 'X');
         break;
     }
     }
@@ -404,54 +510,22 @@ int saturated(size_t count)
     return count > static_cast<size_t>(INT_LIMIT) ? INT_LIMIT : static_cast<int>(count);
 }
 
-// Text for the console, gathered into chunks that reach it through
-// print_text, so that it is stored four cells to an access as print_str's
-// is, and not a character at a time. print_text, unlike print_str, writes
-// a NUL, which %c of 0 gives, as a glyph.
-constexpr size_t CHUNK = 32;
-
-struct Chunk {
-    size_t used;
-    char text[CHUNK];
-};
-
-void to_chunk(char character, void *context)
-{
-    Chunk &chunk = *static_cast<Chunk *>(context);
-    chunk.text[chunk.used++] = character;
-    if (chunk.used == CHUNK) {
-        print_text(chunk.text, CHUNK);
-        chunk.used = 0;
-    }
-}
-
-// A caller's string of size bytes: the characters that fit before its last
-// byte, which is kept for the NUL.
-struct Destination {
-    char *dest;
-    size_t size;
-    size_t used;
-};
-
-void to_string(char character, void *context)
-{
-    Destination &d = *static_cast<Destination *>(context);
-    if (d.used + 1 < d.size)
-        d.dest[d.used++] = character;
-}
-
-} // namespace
-
-extern "C" {
-
-int print_vformat_to(print_sink sink, void *context, const char *format, va_list args)
+// The formatter, for one destination; inlined into each public function,
+// as the steps are into it.
+template <class Dest>
+[[gnu::always_inline]] inline int format_to(Dest &dest, const char *format, va_list args)
 {
     if (format == nullptr)
         return 0;
-    Out out{sink, context, 0};
+    Out<Dest> out{dest, 0};
     for (const char *p = format; *p != '\0';) {
         if (*p != '%') {
-            put(out, *p++);
+            // Literal text, up to the next directive or the end, as one run.
+            const char *q = p + 1;
+            while (*q != '\0' && *q != '%')
+                ++q;
+            out.write(p, static_cast<size_t>(q - p));
+            p = q;
             continue;
         }
         // The whole directive is read before any argument is taken, so
@@ -460,13 +534,13 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
         const char *const end = read_directive(p, d);
         if (d.kind == BAD) {
             // As written, up to the end of the format if it ends here.
-            for (; p < end; ++p)
-                put(out, *p);
+            out.write(p, static_cast<size_t>(end - p));
+            p = end;
             continue;
         }
         p = end;
         if (d.kind == PERCENT) {
-            put(out, '%');
+            out.write("%", 1);
             continue;
         }
         const Value v = take_arguments(d, args);
@@ -475,12 +549,22 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
     return saturated(out.count);
 }
 
+} // namespace
+
+extern "C" {
+
+int print_vformat_to(print_sink sink, void *context, const char *format, va_list args)
+{
+    SinkOut out{sink, context};
+    return format_to(out, format, args);
+}
+
 int print_vformat(const char *format, va_list args)
 {
-    Chunk chunk; // not Chunk{}: zeroing the text would be a memset call
-    chunk.used = 0;
-    const int count = print_vformat_to(to_chunk, &chunk, format, args);
-    print_text(chunk.text, chunk.used);
+    ConsoleOut out; // not ConsoleOut{}: zeroing the text would be a memset call
+    out.used = 0;
+    const int count = format_to(out, format, args);
+    out.flush();
     return count;
 }
 
@@ -495,10 +579,10 @@ int print_format(const char *format, ...)
 
 int print_vsnformat(char *dest, size_t size, const char *format, va_list args)
 {
-    Destination d{dest, size, 0};
-    const int count = print_vformat_to(to_string, &d, format, args);
+    StringOut out{dest, size > 0 ? size - 1 : 0, 0};
+    const int count = format_to(out, format, args);
     if (size > 0)
-        dest[d.used] = '\0';
+        dest[out.used] = '\0';
     return count;
 }
 

@@ -3,9 +3,11 @@
  * character, string and pointer conversions, byte for byte as the C
  * library prints them, with no library beneath and no floating point.
  *
- * Conversions: %c %s %d %i %u %x %X %o %p %%, with the flags - 0 + space #,
- * a width and a precision (digits or *), and for the integer conversions
- * the length modifiers hh h l ll z j t. A negative * width left-justifies;
+ * Conversions: %c %s %d %i %u %x %X %o %b %B %p %%, with the flags - 0 +
+ * space #, a width and a precision (digits or *), and for the integer
+ * conversions the length modifiers hh h l ll z j t. %b and %B are C23's
+ * binary, as glibc prints them: '#' gives 0b or 0B before a value that is
+ * not 0. A negative * width left-justifies;
  * a negative * precision counts as none. %s of a null pointer prints
  * "(null)", or nothing under a precision below 6; %p of one, "(nil)".
  *
@@ -37,9 +39,11 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
 
 /* Formats onto the console as print_char would write each character, so
  * that wrapping, newlines, scrolling and the current colour behave as for
- * print_str. The text reaches the console 32 characters at a time, through
- * print_text, to be stored four cells to an access. The chunk lives on
- * their stack, and is why they use up to 320 bytes of it rather than 256. */
+ * print_str. The text reaches the console through print_text, to be
+ * stored four cells to an access: literal text and strings too long for a
+ * 32-character chunk straight from where they are, the rest gathered in
+ * the chunk. The chunk lives on their stack, and is why they use up to
+ * 320 bytes of it rather than 256. */
 int print_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int print_vformat(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
 

@@ -33,14 +33,52 @@ std::string described(const Output &whole, const std::string &sized)
     return shown(whole.text) + " (" + std::to_string(whole.count) + ")\n" + shown(sized);
 }
 
-// A row: the formatter's output and the C library's, for the same call.
+// The table's own calls: formats as data, null strings among the
+// arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+
+// print_format on the console, from a cursor that wraps and scrolls
+// within the text, against print_text of the C library's text from the
+// same cursor on another screen: the cells, the cursor and the count.
+template <typename... Args> std::string on_console(const std::string &want, Args... args)
+{
+    std::string shown_screen;
+    for (const bool ours : {false, true}) {
+        GuardedScreen screen(ours);
+        screen.fill_pattern(5);
+        reset_console(screen);
+        row = 24;
+        col = 75;
+        const int count =
+            ours ? print_format(args...)
+                 : (print_text(want.data(), want.size()), static_cast<int>(want.size()));
+        shown_screen +=
+            std::to_string(count) + " at " + std::to_string(row) + "," + std::to_string(col) +
+            ": " +
+            std::string(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES) +
+            (screen.intact() ? "" : " (a byte outside the screen changed)") + "\n";
+    }
+    return shown_screen;
+}
+
+// A row: the formatter's output and the C library's, for the same call,
+// into a sink, into strings of each size, and on the console.
 template <typename... Args> Case compare(const char *name, const char *format, Args... args)
 {
     const Output want = libc(format, args...);
     const size_t length = want.text.size();
-    return {name, described(ours(format, args...), ours_sized(length, format, args...)),
-            described(want, libc_sized(length, format, args...))};
+    const std::string screens = on_console(want.text, format, args...);
+    const std::string libc_screen = screens.substr(0, screens.size() / 2);
+    const std::string our_screen = screens.substr(screens.size() / 2);
+    return {name,
+            described(ours(format, args...), ours_sized(length, format, args...)) +
+                shown(our_screen),
+            described(want, libc_sized(length, format, args...)) + shown(libc_screen)};
 }
+#pragma GCC diagnostic pop
 
 int dummy;
 
@@ -85,6 +123,18 @@ TEST(Format, MatchesTheCLibrary)
                 "s", 'c', "s"),
         compare("repeated flags", "[%--5d] [%00+5d] [%##x]", 1, 2, 3),
         compare("a width past the text", "[%100d]", 1),
+        compare("binary", "%b %B %b %b", 5u, 5u, 0u, 0xFFFFFFFFu),
+        compare("binary flags", "[%#b] [%#B] [%#b] [%010b] [%-10b|] [%#010b] [%#-8B|]", 5u, 5u, 0u,
+                5u, 5u, 5u, 6u),
+        compare("binary precision", "[%.8b] [%.0b] [%#.0b] [%#.3b] [%5.3b] [%.*b]", 5u, 0u, 0u, 1u,
+                2u, 10, 3u),
+        compare("binary lengths", "%hhb %hb %lb %llb %zb %jb %tb", 300, 70000, ULONG_MAX,
+                0x8000000000000001ULL, SIZE_MAX, UINTMAX_MAX, static_cast<ptrdiff_t>(-2)),
+        compare("binary flags it ignores", "[%+b] [% B] [%08.3b]", 3u, 3u, 3u),
+        compare(
+            "a literal run past the console's chunk",
+            "a run of literal text longer than any chunk of the console, %s and %d then more of it",
+            "with", 42),
     };
     for (const Case &c : table)
         EXPECT_EQ(c.got, c.want) << c.name;

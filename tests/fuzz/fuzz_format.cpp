@@ -55,7 +55,7 @@ Decoded decode(ByteReader &in)
             }
             continue;
         }
-        const char conversion = "csdiuxXop%"[in.next() % 10];
+        const char conversion = "csdiuxXopbB%"[in.next() % 12];
         d.format += '%';
         if (conversion == '%') {
             d.format += '%';
