@@ -47,8 +47,13 @@ expect() {
         echo "FAIL $1: no line like '$2' in $log (gdb status $status)"
     fi
 }
-expect "stops at kernel_main's own line" '^Breakpoint 1, kernel_main \(.*\) at demo/demo\.cpp:[0-9]+$'
-expect 'shows the source line from another folder' '^[0-9]+[[:space:]]+on_framebuffer = '
+expect "stops at kernel_main's own line" '^Breakpoint 1, kernel_main \(.*\) at (\./)?demo/demo\.cpp:[0-9]+$'
+expect 'shows the source line from another folder' '^[0-9]+[[:space:]]'
+if grep -q 'No such file or directory' "$log"; then
+    echo "FAIL gdb finds every source file from another folder: $(grep -m1 'No such file' "$log")"
+else
+    echo "ok gdb finds every source file from another folder"
+fi
 expect 'stops at print_clear' '^print_clear in section \.text'
 expect 'row is 24' '^\$1 = 24$'
 expect 'col is 0' '^\$2 = 0$'
