@@ -72,6 +72,10 @@ struct Value {
     const char *text;
 };
 
+// The destinations, and the byte tables below: plain records whose
+// members are theirs to use.
+// NOLINTBEGIN(misc-non-private-member-variables-in-classes)
+
 // The destinations. Each takes a run of characters (write) and a run of
 // one character (fill); the formatter counts them.
 
@@ -79,12 +83,13 @@ struct Value {
 struct SinkOut {
     print_sink sink;
     void *context;
-    void write(const char *s, size_t n)
+    [[gnu::always_inline]] void write(const char *s, size_t n)
     {
         for (size_t i = 0; i < n; ++i)
             sink(s[i], context);
     }
-    void fill(char c, size_t n)
+    [[gnu::always_inline]] void write_lasting(const char *s, size_t n) { write(s, n); }
+    [[gnu::always_inline]] void fill(char c, size_t n)
     {
         for (; n > 0; --n)
             sink(c, context);
@@ -93,12 +98,16 @@ struct SinkOut {
 
 // Copies n bytes, eight at a time while it can (a fixed-size copy is a
 // load and a store, not a call).
-inline void copy(char *to, const char *from, size_t n)
+[[gnu::always_inline]] inline void copy(char *to, const char *from, size_t n)
 {
     for (; n >= 8; n -= 8, to += 8, from += 8)
         __builtin_memcpy(to, from, 8);
-    for (; n > 0; --n)
-        *to++ = *from++;
+    if (n & 4)
+        __builtin_memcpy(to, from, 4), to += 4, from += 4;
+    if (n & 2)
+        __builtin_memcpy(to, from, 2), to += 2, from += 2;
+    if (n & 1)
+        *to = *from;
 }
 
 // A caller's string: the characters that fit in room, its size less the
@@ -107,14 +116,15 @@ struct StringOut {
     char *dest;
     size_t room;
     size_t used;
-    void write(const char *s, size_t n)
+    [[gnu::always_inline]] void write(const char *s, size_t n)
     {
         if (n > room - used)
             n = room - used;
         copy(dest + used, s, n);
         used += n;
     }
-    void fill(char c, size_t n)
+    [[gnu::always_inline]] void write_lasting(const char *s, size_t n) { write(s, n); }
+    [[gnu::always_inline]] void fill(char c, size_t n)
     {
         if (n > room - used)
             n = room - used;
@@ -131,15 +141,29 @@ struct StringOut {
 constexpr size_t CHUNK = 32;
 
 struct ConsoleOut {
+    // A lasting run not yet copied: the whole output, if nothing follows.
+    const char *pending;
+    size_t pending_length;
     size_t used;
     char text[CHUNK];
-    void flush()
+    [[gnu::always_inline]] void flush()
     {
-        if (used != 0)
+        if (pending_length != 0)
+            print_text(pending, pending_length);
+        else if (used != 0)
             print_text(text, used);
-        used = 0;
+        pending_length = used = 0;
     }
-    void write(const char *s, size_t n)
+    // What is pending goes into the chunk, or out, before anything else.
+    [[gnu::always_inline]] void settle()
+    {
+        if (pending_length == 0)
+            return;
+        const size_t n = pending_length;
+        pending_length = 0;
+        put(pending, n);
+    }
+    [[gnu::always_inline]] void put(const char *s, size_t n)
     {
         if (n > CHUNK - used) {
             flush();
@@ -149,8 +173,23 @@ struct ConsoleOut {
         copy(text + used, s, n);
         used += n;
     }
-    void fill(char c, size_t n)
+    [[gnu::always_inline]] void write(const char *s, size_t n)
     {
+        settle();
+        put(s, n);
+    }
+    [[gnu::always_inline]] void write_lasting(const char *s, size_t n)
+    {
+        if (used == 0 && pending_length == 0) {
+            pending = s;
+            pending_length = n;
+            return;
+        }
+        write(s, n);
+    }
+    [[gnu::always_inline]] void fill(char c, size_t n)
+    {
+        settle();
         while (n > 0) {
             if (used == CHUNK)
                 flush();
@@ -159,6 +198,32 @@ struct ConsoleOut {
         }
     }
 };
+
+// What each byte of a format is to the formatter: the bits of a flag
+// character, STOPS for the two bytes that end a run of literal text, and
+// LENGTH for the letters that start a length modifier.
+constexpr unsigned char STOPS = 0x80, LENGTH = 0x40;
+struct ByteClasses {
+    unsigned char of[256];
+    constexpr ByteClasses() : of{}
+    {
+        of[0] = STOPS;
+        of[static_cast<unsigned char>('%')] = STOPS;
+        of[static_cast<unsigned char>('-')] = LEFT;
+        of[static_cast<unsigned char>('+')] = PLUS;
+        of[static_cast<unsigned char>(' ')] = SPACE;
+        of[static_cast<unsigned char>('#')] = ALT;
+        of[static_cast<unsigned char>('0')] = ZERO;
+        for (const char *c = "hlzjt"; *c != '\0'; ++c)
+            of[static_cast<unsigned char>(*c)] = LENGTH;
+    }
+};
+constexpr ByteClasses CLASS;
+
+unsigned char class_of(char c)
+{
+    return CLASS.of[static_cast<unsigned char>(c)];
+}
 
 bool has(const Directive &d, Flag flag)
 {
@@ -170,50 +235,30 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-unsigned flag_of(char c)
-{
-    switch (c) {
-    case '-':
-        return LEFT;
-    case '+':
-        return PLUS;
-    case ' ':
-        return SPACE;
-    case '#':
-        return ALT;
-    case '0':
-        return ZERO;
-    default:
-        return 0;
-    }
-}
-
 // The kind of the conversion letter after that length modifier: BAD for
 // one this formatter does not have, the wide %lc and %ls among them.
-Kind kind_of(char conversion, Length length)
-{
-    switch (conversion) {
-    case 'c':
-        return length == LONG ? BAD : CHARACTER;
-    case 's':
-        return length == LONG ? BAD : STRING;
-    case 'd':
-    case 'i':
-        return SIGNED;
-    case 'u':
-    case 'x':
-    case 'X':
-    case 'o':
-    case 'b':
-    case 'B':
-        return UNSIGNED;
-    case 'p':
-        return POINTER;
-    case '%':
-        return PERCENT;
-    default:
-        return BAD;
+struct ConversionKinds {
+    Kind of[256];
+    constexpr ConversionKinds() : of{}
+    {
+        of[static_cast<unsigned char>('c')] = CHARACTER;
+        of[static_cast<unsigned char>('s')] = STRING;
+        of[static_cast<unsigned char>('p')] = POINTER;
+        of[static_cast<unsigned char>('%')] = PERCENT;
+        for (const char *c = "di"; *c != '\0'; ++c)
+            of[static_cast<unsigned char>(*c)] = SIGNED;
+        for (const char *c = "uxXobB"; *c != '\0'; ++c)
+            of[static_cast<unsigned char>(*c)] = UNSIGNED;
     }
+};
+constexpr ConversionKinds KINDS;
+// NOLINTEND(misc-non-private-member-variables-in-classes)
+
+[[gnu::always_inline]] inline Kind kind_of(char conversion, Length length)
+{
+    const Kind kind = KINDS.of[static_cast<unsigned char>(conversion)];
+    // The wide %lc and %ls are not this formatter's.
+    return length == LONG && (kind == CHARACTER || kind == STRING) ? BAD : kind;
 }
 
 // Digits of a width or precision, saturating rather than overflowing.
@@ -257,12 +302,12 @@ Length read_length(const char *&p)
 {
     d = Directive{0, 0, -1, false, false, NONE, '\0', BAD};
     ++p;
-    for (unsigned flag; (flag = flag_of(*p)) != 0; ++p)
+    for (unsigned flag; (flag = class_of(*p) & ~(STOPS | LENGTH)) != 0; ++p)
         d.flags |= flag;
     d.width_star = *p == '*';
     if (d.width_star)
         ++p;
-    else
+    else if (is_digit(*p))
         d.width = read_number(p);
     if (*p == '.') {
         ++p;
@@ -272,7 +317,8 @@ Length read_length(const char *&p)
         else
             d.precision = read_number(p);
     }
-    d.length = read_length(p);
+    if ((class_of(*p) & LENGTH) != 0)
+        d.length = read_length(p);
     d.conversion = *p;
     d.kind = kind_of(*p, d.length);
     return *p == '\0' ? p : p + 1;
@@ -369,15 +415,23 @@ Length read_length(const char *&p)
 }
 
 // Where the formatter's characters go, and how many have gone.
+// NOLINTBEGIN(misc-non-private-member-variables-in-classes)
 template <class Dest> struct Out {
     Dest &dest;
     size_t count;
-    void write(const char *s, size_t n)
+    [[gnu::always_inline]] void write(const char *s, size_t n)
     {
         dest.write(s, n);
         count += n;
     }
-    void fill(char c, long n)
+    // A run that stays where it is until the call returns: the format's
+    // own text, a string argument.
+    [[gnu::always_inline]] void write_lasting(const char *s, size_t n)
+    {
+        dest.write_lasting(s, n);
+        count += n;
+    }
+    [[gnu::always_inline]] void fill(char c, long n)
     {
         if (n <= 0)
             return;
@@ -385,18 +439,48 @@ template <class Dest> struct Out {
         count += static_cast<size_t>(n);
     }
 };
+// NOLINTEND(misc-non-private-member-variables-in-classes)
 
 // Text padded to the width: characters, strings and "(nil)".
+// A lasting text (a string argument, not a copy on the stack) may reach
+// the console from where it is.
 template <class Dest>
 [[gnu::always_inline]] inline void text(Out<Dest> &out, const Directive &d, const char *s,
-                                        long length)
+                                        long length, bool lasting = false)
 {
     const long pad = d.width - length;
     if (!has(d, LEFT))
         out.fill(' ', pad);
-    out.write(s, static_cast<size_t>(length));
+    if (lasting)
+        out.write_lasting(s, static_cast<size_t>(length));
+    else
+        out.write(s, static_cast<size_t>(length));
     if (has(d, LEFT))
         out.fill(' ', pad);
+}
+
+// Writes the decimal digits of v, if any, to end at end, two at a time;
+// returns how many.
+[[gnu::always_inline]] inline long decimal(char *end, uint64_t v)
+{
+    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    char *p = end;
+    for (; v >= 10; v /= 100) {
+        const unsigned pair = static_cast<unsigned>(v % 100);
+        p -= 2;
+        __builtin_memcpy(p, PAIRS + 2 * static_cast<size_t>(pair), 2);
+        if (v < 100) {
+            if (pair < 10)
+                ++p; // a single digit left: the pair's leading 0 goes
+            return end - p;
+        }
+    }
+    if (v != 0)
+        *--p = static_cast<char>('0' + v);
+    return end - p;
 }
 
 // An integer as the C library lays it out: padding, sign, prefix, the
@@ -413,9 +497,11 @@ template <class Dest>
     long count = 0;
     if (base == 2)
         count = magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+    else if (base == 10)
+        count = decimal(digits + sizeof digits, magnitude);
     else
-        for (uint64_t v = magnitude; v != 0; v /= base)
-            digits[sizeof digits - ++count] = digit_chars[v % base];
+        for (uint64_t v = magnitude, shift = base == 16 ? 4 : 3; v != 0; v >>= shift)
+            digits[sizeof digits - ++count] = digit_chars[v & (base - 1)];
     const bool precision_given = d.precision >= 0;
     long precision = precision_given ? d.precision : 1;
     // '#' with octal: the first digit is a 0, even of no digits at all.
@@ -463,6 +549,22 @@ char sign_for(bool negative, const Directive &d)
     return '\0';
 }
 
+// The length of a string, read four bytes a round, none past its NUL.
+[[gnu::always_inline]] inline long length(const char *s)
+{
+    long n = 0;
+    for (;; n += 4) {
+        if (s[n] == '\0')
+            return n;
+        if (s[n + 1] == '\0')
+            return n + 1;
+        if (s[n + 2] == '\0')
+            return n + 2;
+        if (s[n + 3] == '\0')
+            return n + 3;
+    }
+}
+
 // Step 3: converts the value as the directive asks.
 template <class Dest>
 [[gnu::always_inline]] inline void convert(Out<Dest> &out, const Directive &d, const Value &v)
@@ -478,9 +580,12 @@ template <class Dest>
         if (s == nullptr)
             s = d.precision < 0 || d.precision >= 6 ? "(null)" : "";
         long n = 0;
-        while ((d.precision < 0 || n < d.precision) && s[n] != '\0')
-            ++n;
-        text(out, d, s, n);
+        if (d.precision < 0)
+            n = length(s);
+        else
+            while (n < d.precision && s[n] != '\0')
+                ++n;
+        text(out, d, s, n, true);
         break;
     }
     case POINTER:
@@ -522,9 +627,25 @@ template <class Dest>
         if (*p != '%') {
             // Literal text, up to the next directive or the end, as one run.
             const char *q = p + 1;
-            while (*q != '\0' && *q != '%')
-                ++q;
-            out.write(p, static_cast<size_t>(q - p));
+            // Four bytes a round; each is read only once the one before it
+            // turned out not to end the format.
+            for (;; q += 4) {
+                if ((class_of(q[0]) & STOPS) != 0)
+                    break;
+                if ((class_of(q[1]) & STOPS) != 0) {
+                    q += 1;
+                    break;
+                }
+                if ((class_of(q[2]) & STOPS) != 0) {
+                    q += 2;
+                    break;
+                }
+                if ((class_of(q[3]) & STOPS) != 0) {
+                    q += 3;
+                    break;
+                }
+            }
+            out.write_lasting(p, static_cast<size_t>(q - p));
             p = q;
             continue;
         }
@@ -534,7 +655,7 @@ template <class Dest>
         const char *const end = read_directive(p, d);
         if (d.kind == BAD) {
             // As written, up to the end of the format if it ends here.
-            out.write(p, static_cast<size_t>(end - p));
+            out.write_lasting(p, static_cast<size_t>(end - p));
             p = end;
             continue;
         }
@@ -549,6 +670,29 @@ template <class Dest>
     return saturated(out.count);
 }
 
+// The console's and a string's formatters, each inlined into both its
+// callers: print_format's frame and print_vformat's would otherwise stand
+// on the stack one above the other.
+[[gnu::always_inline]] inline int on_console(const char *format, va_list args)
+{
+    ConsoleOut out; // not ConsoleOut{}: zeroing the text would be a memset call
+    out.pending = nullptr;
+    out.pending_length = out.used = 0;
+    const int count = format_to(out, format, args);
+    out.flush();
+    return count;
+}
+
+[[gnu::always_inline]] inline int into_string(char *dest, size_t size, const char *format,
+                                              va_list args)
+{
+    StringOut out{dest, size > 0 ? size - 1 : 0, 0};
+    const int count = format_to(out, format, args);
+    if (size > 0)
+        dest[out.used] = '\0';
+    return count;
+}
+
 } // namespace
 
 extern "C" {
@@ -561,36 +705,28 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
 
 int print_vformat(const char *format, va_list args)
 {
-    ConsoleOut out; // not ConsoleOut{}: zeroing the text would be a memset call
-    out.used = 0;
-    const int count = format_to(out, format, args);
-    out.flush();
-    return count;
+    return on_console(format, args);
 }
 
 int print_format(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int count = print_vformat(format, args);
+    const int count = on_console(format, args);
     va_end(args);
     return count;
 }
 
 int print_vsnformat(char *dest, size_t size, const char *format, va_list args)
 {
-    StringOut out{dest, size > 0 ? size - 1 : 0, 0};
-    const int count = format_to(out, format, args);
-    if (size > 0)
-        dest[out.used] = '\0';
-    return count;
+    return into_string(dest, size, format, args);
 }
 
 int print_snformat(char *dest, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int count = print_vsnformat(dest, size, format, args);
+    const int count = into_string(dest, size, format, args);
     va_end(args);
     return count;
 }

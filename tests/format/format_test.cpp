@@ -38,7 +38,9 @@ std::string described(const Output &whole, const std::string &sized)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
 
 // print_format on the console, from a cursor that wraps and scrolls
 // within the text, against print_text of the C library's text from the
