@@ -615,6 +615,9 @@ int saturated(size_t count)
     return count > static_cast<size_t>(INT_LIMIT) ? INT_LIMIT : static_cast<int>(count);
 }
 
+// A directive with no flags, width, precision or length.
+constexpr Directive PLAIN = {0, 0, -1, false, false, NONE, '\0', BAD};
+
 // The formatter, for one destination; inlined into each public function,
 // as the steps are into it.
 template <class Dest>
@@ -647,6 +650,25 @@ template <class Dest>
             }
             out.write_lasting(p, static_cast<size_t>(q - p));
             p = q;
+            continue;
+        }
+        // The commonest directive, a plain %s: the string as it is.
+        if (p[1] == 's') {
+            const char *string = va_arg(args, const char *);
+            if (string == nullptr)
+                string = "(null)";
+            out.write_lasting(string, static_cast<size_t>(length(string)));
+            p += 2;
+            continue;
+        }
+        // And a plain %d: the number, with no flags, width or precision
+        // to weigh.
+        if (p[1] == 'd') {
+            const int n = va_arg(args, int);
+            const uint64_t magnitude =
+                n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+            number(out, PLAIN, magnitude, n < 0 ? '-' : '\0', "", 10, false);
+            p += 2;
             continue;
         }
         // The whole directive is read before any argument is taken, so
