@@ -96,6 +96,20 @@ done
 echo 'str_80: print_str of 80 characters from column 0; str_30_nl: of 30 and a newline;'
 echo 'format_line: print_format("[%5u] %s: %d, ...\n"), 40 characters, the baseline formatting'
 echo 'with the same formatter a character at a time; str_80_odd: str_80 one byte off alignment'
+# compare OP MAX_RATIO: the instructions of a call of ours (ci) and of the
+# other (bi), their ratio, and whether it is at most MAX_RATIO (verdict,
+# and missed on a miss; no verdict for a MAX_RATIO of -).
+compare() {
+    read -r _ _ ci _ < <(per_call vgatext "$1")
+    read -r _ _ bi _ < <(per_call baseline "$1")
+    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
+    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
+    verdict=
+    [ "$2" = - ] && return
+    verdict=met
+    awk -v c="$ci" -v b="$bi" -v m="$2" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
+}
+
 printf '\n%s formatter: instructions per call, print_format beside a hand-written loop, on this console\n' "$label"
 printf '%-8s | %-28s | %6s | %-40s | %6s | %-22s\n' call print_format instr 'hand loop' instr target
 # call, the hand loop, most print_format instructions per hand-loop
@@ -105,16 +119,9 @@ for spec in \
     "%016lx|16 print_char of hex digits|-" \
     "%s|print_str|1.5"; do
     IFS='|' read -r op hand max_ratio <<<"$spec"
-    read -r _ _ ci _ < <(per_call vgatext "$op")
-    read -r _ _ bi _ < <(per_call baseline "$op")
-    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
-    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
-    target=- verdict=
-    if [ "$max_ratio" != - ]; then
-        target="<= ${max_ratio}x the hand loop"
-        verdict=met
-        awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
-    fi
+    compare "$op" "$max_ratio"
+    target=-
+    [ "$max_ratio" = - ] || target="<= ${max_ratio}x the hand loop"
     printf '%-8s | %-28s | %6d | %-40s | %6d | %-22s %s (%sx)\n' \
         "$op" "print_format(\"$op\", ...)" "$ci" "$hand" "$bi" "$target" "$verdict" "$ratio"
 done
@@ -131,12 +138,7 @@ for spec in \
     'sn:%p|"%p" of a pointer|0.5' \
     'sn:log|40 literal characters and a %d|0.5'; do
     IFS='|' read -r op what max_ratio <<<"$spec"
-    read -r _ _ ci _ < <(per_call vgatext "$op")
-    read -r _ _ bi _ < <(per_call baseline "$op")
-    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
-    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
-    verdict=met
-    awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
+    compare "$op" "$max_ratio"
     printf '%-10s | %-30s | %6d | %6d | %-22s %s (%sx)\n' "$op" "$what" "$ci" "$bi" "<= ${max_ratio}x glibc" \
         "$verdict" "$ratio"
 done

@@ -40,6 +40,34 @@
 #define AP_MAX          15
 #define AP_STACK_SIZE   16384
 
+/* From protected mode with paging off: the boot page tables, PAE, long
+ * mode enabled, then paging on; a far jump to a 64-bit segment follows. */
+.macro ENTER_LONG_MODE
+    mov $pml4, %eax
+    mov %eax, %cr3
+    mov %cr4, %eax
+    or $CR4_PAE, %eax
+    mov %eax, %cr4
+    mov $MSR_EFER, %ecx
+    rdmsr
+    or $EFER_LME, %eax
+    wrmsr
+    mov %cr0, %eax
+    or $(CR0_PG | CR0_PE), %eax
+    mov %eax, %cr0
+.endm
+
+/* The data segments, in long mode: flat, and fs and gs null. */
+.macro DATA_SEGMENTS
+    mov $0x10, %ax
+    mov %ax, %ds
+    mov %ax, %es
+    mov %ax, %ss
+    xor %ax, %ax
+    mov %ax, %fs
+    mov %ax, %gs
+.endm
+
     .section .multiboot, "a"
     .balign 8
 mb2_header:
@@ -105,31 +133,14 @@ _start:
     cmp $(512 * IDENTITY_GIB), %ecx
     jne 1b
 
-    mov $pml4, %eax
-    mov %eax, %cr3
-    mov %cr4, %eax
-    or $CR4_PAE, %eax
-    mov %eax, %cr4
-    mov $MSR_EFER, %ecx
-    rdmsr
-    or $EFER_LME, %eax
-    wrmsr
-    mov %cr0, %eax
-    or $(CR0_PG | CR0_PE), %eax
-    mov %eax, %cr0
+    ENTER_LONG_MODE
 
     lgdt gdt_pointer
     ljmp $0x08, $long_mode
 
     .code64
 long_mode:
-    mov $0x10, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    mov %ax, %ss
-    xor %ax, %ax
-    mov %ax, %fs
-    mov %ax, %gs
+    DATA_SEGMENTS
     movabs $higher_half, %rax
     jmp *%rax
 
@@ -174,29 +185,12 @@ ap_protected:
     mov %ax, %ds
     mov %ax, %es
     mov %ax, %ss
-    mov $pml4, %eax
-    mov %eax, %cr3
-    mov %cr4, %eax
-    or $CR4_PAE, %eax
-    mov %eax, %cr4
-    mov $MSR_EFER, %ecx
-    rdmsr
-    or $EFER_LME, %eax
-    wrmsr
-    mov %cr0, %eax
-    or $(CR0_PG | CR0_PE), %eax
-    mov %eax, %cr0
+    ENTER_LONG_MODE
     ljmp $0x08, $ap_long_mode
 
     .code64
 ap_long_mode:
-    mov $0x10, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    mov %ax, %ss
-    xor %ax, %ax
-    mov %ax, %fs
-    mov %ax, %gs
+    DATA_SEGMENTS
     movabs $ap_higher_half, %rax
     jmp *%rax
 #endif
