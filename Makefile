@@ -60,7 +60,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install uninstall coverage test check check-contract check-smp smp-gcc smp-clang smp-rate check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
+.PHONY: all help install uninstall coverage test gates lint check check-gcc check-clang check-contract check-smp smp-gcc smp-clang smp-rate check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -635,13 +635,23 @@ ALTERNATIVE := CXX=g++ BUILD=build/alternative SAN=build/alternative/sanitize \
 test:
 	@rm -rf build/results build/clang/results build/alternative/results build/alternative/sanitize/results \
 	    $(SAN)/results $(GATES)
-	@$(MAKE) --no-print-directory check-gates CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
-	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
+	@$(MAKE) --no-print-directory -j2 gates lint
+	@$(MAKE) --no-print-directory -j2 check-gcc check-clang
 	@$(MAKE) --no-print-directory -j4 check-sanitized check-format-fuzz smp-gcc smp-clang
-	@$(MAKE) --no-print-directory check-contract check-sanitized $(ALTERNATIVE)
+	@$(MAKE) --no-print-directory -j2 check-contract check-sanitized $(ALTERNATIVE)
 	@./scripts/summary build
+
+# The gates and the lint, and then the two compilers' builds, are
+# independent, and much of each is waiting on an emulator: each pair runs
+# side by side.
+gates:
+	@$(MAKE) --no-print-directory check-gates CXX=g++ BUILD=build
+lint:
+	@$(MAKE) --no-print-directory check-lint CXX=$(CLANGXX) BUILD=build/clang
+check-gcc:
+	@$(MAKE) --no-print-directory check CXX=g++ BUILD=build
+check-clang:
+	@$(MAKE) --no-print-directory check CXX=$(CLANGXX) BUILD=build/clang
 
 # The several-CPU suites of each compiler, run beside the fuzzers, which
 # take their 20 s however busy the machine is.
