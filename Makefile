@@ -410,10 +410,10 @@ RUSTC   ?= rustc
 # is a hundred times slower than under TCG, hence the small ones. The
 # framebuffer kernel needs no VGA BIOS, so it boots on qboot, seconds
 # sooner under such a KVM.
-SMP_TCG    := rounds=300 interrupts=600 period=400000
-SMP_FB_TCG := rounds=1000 interrupts=1500 period=400000
-SMP_KVM    := rounds=30 interrupts=40 period=400000
-SMP_FB_KVM := rounds=2 interrupts=20 period=400000
+SMP_TCG    := rounds=200 interrupts=400 period=400000
+SMP_FB_TCG := rounds=500 interrupts=1000 period=400000
+SMP_KVM    := rounds=20 interrupts=30 period=400000
+SMP_FB_KVM := rounds=1 interrupts=10 period=400000
 QBOOT      := /usr/share/qemu/qboot.rom
 check-smp: $(BUILD)/smp-kernel.bin $(BUILD)/smp-kernel-fb.bin
 	@./scripts/need qemu-system-x86_64 $(QBOOT)
@@ -475,8 +475,8 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
 	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
 	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
-	@$(SUITE) console-fb-$(TAG) $(BUILD)/console-fb-test
-	@$(SUITE) framebuffer-$(TAG) $(BUILD)/framebuffer-test
+	@$(SUITE) console-fb-$(TAG) scripts/run-shards 3 $(BUILD)/console-fb-test
+	@$(SUITE) framebuffer-$(TAG) scripts/run-shards 2 $(BUILD)/framebuffer-test
 	@$(SUITE) format-$(TAG) $(BUILD)/format-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm

@@ -169,3 +169,15 @@ cp "$top"/kernel/*.h "$work/headers/"
 sed -i '1i // a comment C89 cannot read' "$work/headers/vgacursor.h"
 expect 'a // comment in a header fails the C89 build' 0 '^FAIL the headers build as c89 -pedantic' \
     "$top/tests/object/check-headers.sh" gcc g++ "$work/headers"
+
+# -- scripts/run-shards ----------------------------------------------------------------
+# A stand-in test program whose second shard fails.
+cat >"$work/sharded" <<'FAKE'
+#!/bin/sh
+echo "[       OK ] Shard.$GTEST_SHARD_INDEX (0 ms)"
+[ "$GTEST_SHARD_INDEX" != 1 ] || { echo "[  FAILED  ] Shard.one (0 ms)"; exit 1; }
+FAKE
+chmod +x "$work/sharded"
+expect "a failed shard fails the run and shows its failure" 1 '^\[  FAILED  \] Shard\.one' \
+    "$top/scripts/run-shards" 3 "$work/sharded"
+expect "every shard's output is shown" 1 '^\[       OK \] Shard\.2 ' "$top/scripts/run-shards" 3 "$work/sharded"
