@@ -409,7 +409,8 @@ RUSTC   ?= rustc
 # line; KVM here may be a paravirtual one, on which a framebuffer storm
 # is a hundred times slower than under TCG, hence the small ones. The
 # framebuffer kernel needs no VGA BIOS, so it boots on qboot, seconds
-# sooner under such a KVM.
+# sooner under such a KVM. `make test` boots the Clang objects under TCG
+# alone (SMP_NO_KVM): such a KVM costs more than the rest of the storm.
 SMP_TCG    := rounds=200 interrupts=400 period=400000
 SMP_FB_TCG := rounds=500 interrupts=1000 period=400000
 SMP_KVM    := rounds=20 interrupts=30 period=400000
@@ -417,9 +418,9 @@ SMP_FB_KVM := rounds=1 interrupts=10 period=400000
 QBOOT      := /usr/share/qemu/qboot.rom
 check-smp: $(BUILD)/smp-kernel.bin $(BUILD)/smp-kernel-fb.bin
 	@./scripts/need qemu-system-x86_64 $(QBOOT)
-	@$(SUITE) smp-$(TAG) tests/smp/run-smp.sh $< $(RESULTS) '$(SMP_TCG)' '$(SMP_KVM)'
+	@$(SUITE) smp-$(TAG) tests/smp/run-smp.sh $< $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
 	@$(SUITE) smp-fb-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
-	    '$(SMP_FB_KVM)' -bios $(QBOOT)
+	    '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
 
 # How often the storm catches the alternative console built at -O0, as a
 # debug kernel builds it: that console stores at col + 80 * row after
@@ -658,7 +659,7 @@ check-clang:
 smp-gcc:
 	@$(MAKE) --no-print-directory check-smp CXX=g++ BUILD=build
 smp-clang:
-	@$(MAKE) --no-print-directory check-smp CXX=$(CLANGXX) BUILD=build/clang
+	@$(MAKE) --no-print-directory check-smp CXX=$(CLANGXX) BUILD=build/clang SMP_NO_KVM=1
 
 # ---------------------------------------------------------------------------
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC

@@ -4,7 +4,8 @@
 # passes on its checks and figures, each line named with the accelerator.
 # Each accelerator's storm is the kernel's command line: "rounds=R
 # interrupts=I period=P". QEMU_OPTIONs follow the machine's, such as a
-# firmware. The serial output of each boot stays in LOG_DIR.
+# firmware. A KVM_STORM of - runs TCG alone. The serial output of each
+# boot stays in LOG_DIR.
 #   tests/smp/run-smp.sh IMAGE LOG_DIR TCG_STORM KVM_STORM [QEMU_OPTION...]
 set -u
 image=$1 logs=$2 tcg_storm=$3 kvm_storm=$4
@@ -36,7 +37,9 @@ boot() {
 }
 
 boot tcg "$tcg_storm" -accel tcg,thread=multi
-if (exec 3<>/dev/kvm) 2>/dev/null; then
+if [ "$kvm_storm" = - ]; then
+    echo "figure kvm: not asked for"
+elif (exec 3<>/dev/kvm) 2>/dev/null; then
     boot kvm "$kvm_storm" -accel kvm -cpu host
 else
     echo "figure kvm: not run, /dev/kvm does not open"
