@@ -26,7 +26,8 @@ boot() {
         -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$err" 2>&1
     local status=$? took=$((($(date +%s%N) - start) / 100000000))
     echo "figure $accel: the boot took $((took / 10)).$((took % 10)) s"
-    sed -n -e "s/^\(ok\|FAIL\|figure\) /\1 $accel: /p" "$out"
+    # A kernel cut short may leave its last line without a newline.
+    { cat "$out" 2>/dev/null; echo; } | sed -n -e "s/^\(ok\|FAIL\|figure\) /\1 $accel: /p"
     # isa-debug-exit: 33 is the kernel's pass, 35 its fail; 124 the deadline.
     case $status in
     33) grep -qx 'end: pass' "$out" || echo "FAIL $accel: QEMU exited with a pass but the kernel sent no end line" ;;
