@@ -618,45 +618,53 @@ int saturated(size_t count)
 // A directive with no flags, width, precision or length.
 constexpr Directive PLAIN = {0, 0, -1, false, false, NONE, '\0', BAD};
 
-// The formatter, for one destination; inlined into each public function,
-// as the steps are into it.
+// Where the literal text that starts at p, a byte that is not '%' or
+// NUL, ends: at the next directive or the format's end. Four bytes a
+// round; each is read only once the one before it turned out not to end
+// the format.
+[[gnu::always_inline]] inline const char *literal_end(const char *p)
+{
+    const char *q = p + 1;
+    for (;; q += 4) {
+        if ((class_of(q[0]) & STOPS) != 0)
+            return q;
+        if ((class_of(q[1]) & STOPS) != 0)
+            return q + 1;
+        if ((class_of(q[2]) & STOPS) != 0)
+            return q + 2;
+        if ((class_of(q[3]) & STOPS) != 0)
+            return q + 3;
+    }
+}
+
+// A plain %s's argument, "(null)" for a null pointer.
+[[gnu::always_inline]] inline const char *string_argument(va_list args)
+{
+    const char *string = va_arg(args, const char *);
+    return string == nullptr ? "(null)" : string;
+}
+
+// The formatter, for one destination, from format on, with already
+// characters gone before it; inlined into each public function, as the
+// steps are into it.
 template <class Dest>
-[[gnu::always_inline]] inline int format_to(Dest &dest, const char *format, va_list args)
+[[gnu::always_inline]] inline int format_to(Dest &dest, const char *format, va_list args,
+                                            size_t already = 0)
 {
     if (format == nullptr)
         return 0;
-    Out<Dest> out{dest, 0};
+    Out<Dest> out{dest, already};
     for (const char *p = format; *p != '\0';) {
         if (*p != '%') {
             // Literal text, up to the next directive or the end, as one run.
-            const char *q = p + 1;
-            // Four bytes a round; each is read only once the one before it
-            // turned out not to end the format.
-            for (;; q += 4) {
-                if ((class_of(q[0]) & STOPS) != 0)
-                    break;
-                if ((class_of(q[1]) & STOPS) != 0) {
-                    q += 1;
-                    break;
-                }
-                if ((class_of(q[2]) & STOPS) != 0) {
-                    q += 2;
-                    break;
-                }
-                if ((class_of(q[3]) & STOPS) != 0) {
-                    q += 3;
-                    break;
-                }
-            }
+            const char *q = literal_end(p);
             out.write_lasting(p, static_cast<size_t>(q - p));
             p = q;
             continue;
         }
         // The commonest directive, a plain %s: the string as it is.
         if (p[1] == 's') {
-            const char *string = va_arg(args, const char *);
-            if (string == nullptr)
-                string = "(null)";
+            const char *string = string_argument(args);
             out.write_lasting(string, static_cast<size_t>(length(string)));
             p += 2;
             continue;
@@ -695,12 +703,39 @@ template <class Dest>
 // The console's and a string's formatters, each inlined into both its
 // callers: print_format's frame and print_vformat's would otherwise stand
 // on the stack one above the other.
+//
+// On the console, a format that is literal text alone, or "%s" alone (the
+// safe way to print a string that is not a literal), goes to print_text
+// before the formatter sets anything up. Any other format carries its
+// leading literal text on into the formatter, pending.
+[[gnu::always_inline]] inline int one_run(const char *s, size_t n)
+{
+    if (n != 0)
+        print_text(s, n);
+    return saturated(n);
+}
+
 [[gnu::always_inline]] inline int on_console(const char *format, va_list args)
 {
+    if (format == nullptr)
+        return 0;
+    const char *rest = format;
+    if (*format == '%') {
+        if (format[1] == 's' && format[2] == '\0') {
+            const char *string = string_argument(args);
+            return one_run(string, static_cast<size_t>(length(string)));
+        }
+    } else {
+        if (*format != '\0')
+            rest = literal_end(format);
+        if (*rest == '\0')
+            return one_run(format, static_cast<size_t>(rest - format));
+    }
     ConsoleOut out; // not ConsoleOut{}: zeroing the text would be a memset call
-    out.pending = nullptr;
-    out.pending_length = out.used = 0;
-    const int count = format_to(out, format, args);
+    out.pending = format;
+    out.pending_length = static_cast<size_t>(rest - format);
+    out.used = 0;
+    const int count = format_to(out, rest, args, out.pending_length);
     out.flush();
     return count;
 }
