@@ -483,13 +483,30 @@ template <class Dest>
     return end - p;
 }
 
+// Writes the 8 hex digits of the low 32 bits of v, first first, at to,
+// with no branch: each nibble is spread to a byte of its own, and each
+// byte made a digit, 'a' to 'f' (or 'A' to 'F') for those from 10.
+[[gnu::always_inline]] inline void hex8(char *to, uint64_t v, bool upper)
+{
+    v &= 0xFFFFFFFF;
+    v = (v | v << 16) & 0x0000FFFF0000FFFF;
+    v = (v | v << 8) & 0x00FF00FF00FF00FF;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0F;
+    // 1 in each byte whose nibble is 10 or more: n + 6 then has bit 4 set.
+    const uint64_t letters = ((v + 0x0606060606060606) >> 4) & 0x0101010101010101;
+    const uint64_t past_nine = upper ? 'A' - '9' - 1 : 'a' - '9' - 1;
+    v += 0x3030303030303030 + letters * past_nine;
+    // The first digit is in the top byte, which goes first.
+    v = __builtin_bswap64(v);
+    __builtin_memcpy(to, &v, 8);
+}
+
 // An integer as the C library lays it out: padding, sign, prefix, the
 // precision's zeros, digits.
 template <class Dest>
 [[gnu::always_inline]] inline void number(Out<Dest> &out, const Directive &d, uint64_t magnitude,
                                           char sign, const char *prefix, unsigned base, bool upper)
 {
-    const char *const digit_chars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     // The digits, last first; but binary's 64 would take a buffer that
     // the stack bound has no room for, so they are counted here and made
     // first first, a buffer at a time, as they go out.
@@ -499,9 +516,14 @@ template <class Dest>
         count = magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
     else if (base == 10)
         count = decimal(digits + sizeof digits, magnitude);
-    else
-        for (uint64_t v = magnitude, shift = base == 16 ? 4 : 3; v != 0; v >>= shift)
-            digits[sizeof digits - ++count] = digit_chars[v & (base - 1)];
+    else if (base == 16) {
+        count = magnitude == 0 ? 0 : (67 - __builtin_clzll(magnitude)) / 4;
+        hex8(digits + sizeof digits - 8, magnitude, upper);
+        if (count > 8)
+            hex8(digits + sizeof digits - 16, magnitude >> 32, upper);
+    } else
+        for (uint64_t v = magnitude; v != 0; v >>= 3)
+            digits[sizeof digits - ++count] = static_cast<char>('0' + (v & 7));
     const bool precision_given = d.precision >= 0;
     long precision = precision_given ? d.precision : 1;
     // '#' with octal: the first digit is a 0, even of no digits at all.

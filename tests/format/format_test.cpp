@@ -95,6 +95,8 @@ TEST(Format, MatchesTheCLibrary)
         compare("LLONG_MAX and ULLONG_MAX", "%lld %llu", LLONG_MAX, ULLONG_MAX),
         compare("unsigned of a negative int", "%u", -1),
         compare("hex and octal", "%x %X %o", 0xBEEFu, 0xBEEFu, 0755u),
+        compare("hex of 8, 9 and 16 digits, every letter", "%lx %lx %lx %lX %lx %lX", 0x89ABCDEFUL,
+                0x100000000UL, 0x123456789UL, 0xFEDCBA9876543210UL, 0xFEDCBA9876543210UL, 0xFUL),
         compare("hh and h cut the value", "%hhd %hhu %hd %hu %hhx", 300, 511, 70000, 70000, 0x1FF),
         compare("l, z, j, t", "%ld %lu %zu %zd %jd %ju %td %tu", -5L, 5UL, SIZE_MAX, SIZE_MAX,
                 INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-7), static_cast<ptrdiff_t>(-7)),
