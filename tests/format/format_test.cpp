@@ -40,6 +40,7 @@ std::string described(const Output &whole, const std::string &sized)
 #pragma GCC diagnostic ignored "-Wformat-security"
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wformat-overflow"
+#pragma GCC diagnostic ignored "-Wformat-truncation"
 #endif
 
 // print_format on the console, from a cursor that wraps and scrolls
@@ -88,6 +89,9 @@ TEST(Format, MatchesTheCLibrary)
 {
     const std::vector<Case> table = {
         compare("plain text", "kernel: ready"),
+        compare("a string alone", "%s", "vostel"),
+        compare("a null string alone", "%s", nullptr),
+        compare("an empty string alone", "%s", ""),
         compare("percent", "100%% done"),
         compare("decimal", "%d %i %d", 0, 42, -42),
         compare("INT_MIN and INT_MAX", "%d %d", INT_MIN, INT_MAX),
@@ -158,6 +162,18 @@ TEST(Format, ANullFormatGivesAnEmptyStringAndNoCount)
     EXPECT_EQ(print_snformat(dest, sizeof dest, nullptr), 0);
     EXPECT_STREQ(dest, "");
     EXPECT_EQ(ours(nullptr), (Output{"", 0})) << "a null format prints nothing";
+
+    GuardedScreen screen(true);
+    screen.fill_pattern(5);
+    reset_console(screen);
+    const std::string before(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES);
+    const char *const no_format = nullptr;
+    EXPECT_EQ(print_format(no_format), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES),
+              before)
+        << "a null format leaves the console as it was";
+    EXPECT_EQ(row, 0U);
+    EXPECT_EQ(col, 0U);
 }
 
 struct Expected {
