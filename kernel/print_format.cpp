@@ -472,11 +472,8 @@ template <class Dest>
         const unsigned pair = static_cast<unsigned>(v % 100);
         p -= 2;
         __builtin_memcpy(p, PAIRS + 2 * static_cast<size_t>(pair), 2);
-        if (v < 100) {
-            if (pair < 10)
-                ++p; // a single digit left: the pair's leading 0 goes
+        if (v < 100) // its last two digits, neither a leading 0
             return end - p;
-        }
     }
     if (v != 0)
         *--p = static_cast<char>('0' + v);
