@@ -472,7 +472,7 @@ template <class Dest>
         const unsigned pair = static_cast<unsigned>(v % 100);
         p -= 2;
         __builtin_memcpy(p, PAIRS + 2 * static_cast<size_t>(pair), 2);
-        if (v < 100) // its last two digits, neither a leading 0
+        if (v < 100) // v had two digits, the pair both of them
             return end - p;
     }
     if (v != 0)
