@@ -7,9 +7,9 @@
  * space #, a width and a precision (digits or *), and for the integer
  * conversions the length modifiers hh h l ll z j t. %b and %B are C23's
  * binary, as glibc prints them: '#' gives 0b or 0B before a value that is
- * not 0. A negative * width left-justifies;
- * a negative * precision counts as none. %s of a null pointer prints
- * "(null)", or nothing under a precision below 6; %p of one, "(nil)".
+ * not 0. A negative * width left-justifies; a negative * precision counts
+ * as none. %s of a null pointer prints "(null)", or nothing under a
+ * precision below 6; %p of one, "(nil)".
  *
  * Bad input is safe and visible: any other conversion (%n, which would
  * write through a pointer, the floating-point ones, wide %lc and %ls) is

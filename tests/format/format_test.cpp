@@ -43,6 +43,12 @@ std::string described(const Output &whole, const std::string &sized)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 #endif
 
+// The screen's bytes, cells and colours, as a string to compare.
+std::string cells_of(const GuardedScreen &screen)
+{
+    return {reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES};
+}
+
 // print_format on the console, from a cursor that wraps and scrolls
 // within the text, against print_text of the C library's text from the
 // same cursor on another screen: the cells, the cursor and the count.
@@ -58,11 +64,9 @@ template <typename... Args> std::string on_console(const std::string &want, Args
         const int count =
             ours ? print_format(args...)
                  : (print_text(want.data(), want.size()), static_cast<int>(want.size()));
-        shown_screen +=
-            std::to_string(count) + " at " + std::to_string(row) + "," + std::to_string(col) +
-            ": " +
-            std::string(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES) +
-            (screen.intact() ? "" : " (a byte outside the screen changed)") + "\n";
+        shown_screen += std::to_string(count) + " at " + std::to_string(row) + "," +
+                        std::to_string(col) + ": " + cells_of(screen) +
+                        (screen.intact() ? "" : " (a byte outside the screen changed)") + "\n";
     }
     return shown_screen;
 }
@@ -166,12 +170,10 @@ TEST(Format, ANullFormatGivesAnEmptyStringAndNoCount)
     GuardedScreen screen(true);
     screen.fill_pattern(5);
     reset_console(screen);
-    const std::string before(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES);
+    const std::string before = cells_of(screen);
     const char *const no_format = nullptr;
     EXPECT_EQ(print_format(no_format), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(screen.bytes()), GuardedScreen::BYTES),
-              before)
-        << "a null format leaves the console as it was";
+    EXPECT_EQ(cells_of(screen), before) << "a null format leaves the console as it was";
     EXPECT_EQ(row, 0U);
     EXPECT_EQ(col, 0U);
 }
