@@ -159,8 +159,12 @@ install: $(BUILD)/vostel-version $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS)) $(B
 	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a
 	install -d $(DESTDIR)$(PREFIX)/lib/pkgconfig
 	for pc in vgatext vgatext-fb; do \
+	    case $$pc in \
+	    vgatext) what='the 80x25 VGA text screen' ;; \
+	    *) what='a pixel framebuffer (UEFI, VBE) or the VGA text screen' ;; \
+	    esac; \
 	    sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" -e "s|@LIBRARY@|$$pc|" \
-	        kernel/vgatext.pc.in >$(DESTDIR)$(PREFIX)/lib/pkgconfig/$$pc.pc || exit 1; \
+	        -e "s|@SCREEN@|$$what|" kernel/vgatext.pc.in >$(DESTDIR)$(PREFIX)/lib/pkgconfig/$$pc.pc || exit 1; \
 	done
 
 uninstall:
@@ -178,7 +182,7 @@ $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h demo/multiboot2.h kernel/vgatext.h \
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h \
                                kernel/vgatext-fb.h kernel/print_format.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
@@ -243,7 +247,7 @@ $(BUILD)/kernel/boot-vbe.o: demo/boot.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -DFRAMEBUFFER_WIDTH=1280 -DFRAMEBUFFER_HEIGHT=800 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
 
-$(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp demo/io.h demo/multiboot2.h tests/emulator/scenarios.h \
+$(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/multiboot2.h tests/emulator/scenarios.h \
                                   tests/console/model.h tests/console/ops.h $(FB_DEPS) $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
@@ -255,6 +259,19 @@ $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/
 
 $(BUILD)/test-kernel-fb.iso: GRUB_CFG := tests/emulator/grub-fb.cfg
 $(BUILD)/test-kernel-fb.iso: tests/emulator/grub-fb.cfg $(BUILD)/kernel/test-kernel-vbe.elf
+
+# The same kernel asking for 16 bits a pixel, which SeaBIOS's VBE offers
+# and GRUB hands out: a BIOS image of its own.
+$(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) -DFRAMEBUFFER_WIDTH=1024 -DFRAMEBUFFER_HEIGHT=768 -DFRAMEBUFFER_DEPTH=16 -c $< -o $@
+
+$(BUILD)/kernel/test-kernel-vbe16.elf: $(BUILD)/kernel/boot-vbe16.o $(BUILD)/kernel/test-kernel-fb.o \
+                                       $(BUILD)/vgatext-fb.o demo/kernel.ld
+	@./scripts/need $(KERNEL_TOOLS)
+	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+
+$(BUILD)/test-kernel-vbe16.iso: GRUB_CFG := demo/grub.cfg
 
 # The several-CPU kernel: the boot code with its trampoline for the other
 # processors, and the console object linked between two guard pages. A
@@ -383,7 +400,7 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 # The framebuffer console's pixels on host framebuffers with guard pages.
 $(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/emulator $< \
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator $< \
 	    $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 # A call nested in another at any instruction, as from an interrupt
@@ -468,7 +485,7 @@ TAG     = $(or $(LABEL),$(CC))
 check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
-       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect
+       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
@@ -485,6 +502,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(
 	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) qemu-fb-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
 	@$(SUITE) qemu-fb-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) uefi
+	@$(SUITE) qemu-fb-16-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
 	@$(SUITE) qemu-low-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
@@ -553,10 +571,17 @@ $(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp $(FB_TEST_HDR)
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
+# The framebuffer object's Multiboot2 tag walker, on random blocks.
+$(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp $(FB_TEST_HDR)
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+
 $(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
+$(SAN)/fuzz-multiboot2: $(SAN)/fuzz_multiboot2.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-format:
+$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-format:
 	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
 
@@ -571,10 +596,12 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 # fuzzing: contract suites, run on the alternative console too.
 SANITIZED = ./scripts/run-suite $(SAN)/results
 SUFFIX    = $(if $(LABEL),-$(LABEL))
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2
 	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
 	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-replay-fb$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
+	@$(SANITIZED) fuzz-multiboot2-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-multiboot2 \
+	    tests/fuzz/multiboot2-corpus 10 2
 	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 # The formatter's target needs no console of its own: it is run once.

@@ -11,7 +11,6 @@
 #include "../kernel/vgatext-fb.h"
 #include "io.h"
 #include "keyboard.h"
-#include "multiboot2.h"
 
 namespace {
 
@@ -57,6 +56,20 @@ void set_colors(uint8_t fg, uint8_t bg)
     print_set_color(foreground, background);
 }
 
+// F1 and F2 step one colour and pass over the other, so that typed text
+// never turns invisible.
+void step_foreground()
+{
+    const uint8_t next = (foreground + 1) % 16;
+    set_colors(next == background ? next + 1 : next, background);
+}
+
+void step_background()
+{
+    const uint8_t next = (background + 1) % 16;
+    set_colors(foreground, next == foreground ? next + 1 : next);
+}
+
 // Backspace: back one cell on this row, and blank it. A full row's cursor
 // (column 80) steps back into its last cell; at column 0 nothing happens.
 void erase()
@@ -88,10 +101,10 @@ void erase()
                 print_char(static_cast<char>(key.byte));
             break;
         case KEY_F1:
-            set_colors(foreground + 1, background);
+            step_foreground();
             break;
         case KEY_F2:
-            set_colors(foreground, background + 1);
+            step_background();
             break;
         case KEY_F3:
             print_clear();
@@ -108,13 +121,18 @@ void erase()
     }
 }
 
+constexpr uint32_t MULTIBOOT2_MAGIC = 0x36D76289; // in eax, from the boot loader
+
 } // namespace
 
 extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
-    PrintFramebuffer fb;
-    on_framebuffer = multiboot2_framebuffer(magic, info, fb) &&
-                     print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
+    // The boot information's physical address, mapped at itself by the
+    // boot code; GRUB's framebuffer tag, or the text screen.
+    on_framebuffer =
+        magic == MULTIBOOT2_MAGIC &&
+        print_attach_multiboot2(reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
+            static_cast<uintptr_t>(info))) == PRINT_FRAMEBUFFER_ATTACHED;
     if (!on_framebuffer)
         print_cursor_hide(); // while the page is drawn
 

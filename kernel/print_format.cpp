@@ -771,6 +771,7 @@ template <class Dest>
 
 } // namespace
 
+// The names in parentheses: the header may make them macros for callers.
 extern "C" {
 
 int print_vformat_to(print_sink sink, void *context, const char *format, va_list args)
@@ -779,12 +780,12 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
     return format_to(out, format, args);
 }
 
-int print_vformat(const char *format, va_list args)
+int(print_vformat)(const char *format, va_list args)
 {
     return on_console(format, args);
 }
 
-int print_format(const char *format, ...)
+int(print_format)(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -793,12 +794,12 @@ int print_format(const char *format, ...)
     return count;
 }
 
-int print_vsnformat(char *dest, size_t size, const char *format, va_list args)
+int(print_vsnformat)(char *dest, size_t size, const char *format, va_list args)
 {
     return into_string(dest, size, format, args);
 }
 
-int print_snformat(char *dest, size_t size, const char *format, ...)
+int(print_snformat)(char *dest, size_t size, const char *format, ...)
 {
     va_list args;
     va_start(args, format);

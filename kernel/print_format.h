@@ -21,6 +21,22 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+/* GCC checks the arguments of a literal format as printf's (%b and %B as
+ * C23's binary), and a %d given a string warns; its calls go through the
+ * macros below, which keep -pedantic quiet about %b in C before C23. That
+ * needs variadic macros (C99, C++11): under C89 and C++98 nothing is
+ * checked. Clang 14 does not know %b, so under Clang nothing is checked:
+ * a format that uses it would warn, and mislead the check of the
+ * arguments after it. */
+#if defined(__GNUC__) && !defined(__clang__) &&    \
+    (defined(__cplusplus) ? __cplusplus >= 201103L \
+                          : defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define PRINT_FORMAT_EXTENSION 1
+#define PRINT_FORMAT_CHECKED(string, first) __attribute__((__format__(__printf__, string, first)))
+#else
+#define PRINT_FORMAT_CHECKED(string, first)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -44,16 +60,24 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
  * 32-character chunk straight from where they are, the rest gathered in
  * the chunk. The chunk lives on their stack, and is why they use up to
  * 320 bytes of it rather than 256. */
-int print_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
-int print_vformat(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+int print_format(const char *format, ...) PRINT_FORMAT_CHECKED(1, 2);
+int print_vformat(const char *format, va_list args) PRINT_FORMAT_CHECKED(1, 0);
 
 /* Formats into dest as snprintf does: at most size - 1 characters and a
  * NUL; with a size of 0 nothing is written, and dest may be null. A null
  * format writes an empty string and returns 0. */
-int print_snformat(char *dest, size_t size, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+int print_snformat(char *dest, size_t size, const char *format, ...) PRINT_FORMAT_CHECKED(3, 4);
 int print_vsnformat(char *dest, size_t size, const char *format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+    PRINT_FORMAT_CHECKED(3, 0);
+
+#if defined(PRINT_FORMAT_EXTENSION)
+/* Calls under __extension__, so that -pedantic does not hold %b and %B
+ * against C before C23; the functions' addresses are as before. */
+#define print_format(...) (__extension__ print_format(__VA_ARGS__))
+#define print_vformat(...) (__extension__ print_vformat(__VA_ARGS__))
+#define print_snformat(...) (__extension__ print_snformat(__VA_ARGS__))
+#define print_vsnformat(...) (__extension__ print_vsnformat(__VA_ARGS__))
+#endif
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,7 @@
 // from it are slow, so nothing here reads a pixel: cells are drawn from
 // the values stored, and a scroll redraws only the cells whose value
 // changed. A glyph's row of pixels is a whole number of 8-byte words at
-// 24 and at 32 bits per pixel and any scale, and goes out a word at a time.
+// 16, 24 and 32 bits per pixel and any scale, and goes out a word at a time.
 
 #include "cp437-font.h"
 #include "vgatext-fb.h"
@@ -19,27 +19,52 @@ namespace {
 void draw(size_t index, uint64_t cells, size_t count);
 // Draws the cells of a group of four whose value changed.
 void draw_changed(size_t index, uint64_t before, uint64_t after);
+// The object's copy of the cells, and the text screen it stands for.
+Char *copy();
+Char *text_screen();
+bool attached();
 
 size_t index_of(const volatile void *to, const Char *cells)
 {
     return (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells)) / sizeof(Char);
 }
 
+// The same store at the same place of the text screen, with the same
+// width, while the copy stands for it.
+template <class To, class Value> void mirror(To *to, Value value, const Char *cells)
+{
+    if (cells == copy() && !attached())
+        *reinterpret_cast<To *>(
+            reinterpret_cast<uintptr_t>(text_screen()) +
+            (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells))) = value;
+}
+
 // The cells are the object's copy (or wherever the kernel points buffer);
-// the framebuffer shows them.
+// the framebuffer shows them. While buffer is the text screen, which
+// shows nothing on a machine without text mode and reads back as 0xFF
+// there, the rules work on the copy and each store goes to the text
+// screen as well: the copy, never that memory, is what scrolls and what
+// attaching shows.
 struct FramebufferScreen {
     // One group of the scroll at a time: each may be a call to draw.
     static constexpr unsigned SCROLL_UNROLL = 1;
 
+    static Char *screen()
+    {
+        Char *const cells = buffer;
+        return cells == text_screen() ? copy() : cells;
+    }
     template <class To, class Value> static void store(To *to, Value value, const Char *cells)
     {
         *to = value;
+        mirror(to, value, cells);
         draw(index_of(to, cells), value, sizeof(Value) / sizeof(Char));
     }
     template <class Word> static void move(Word *to, const Word *from, const Char *cells)
     {
         const uint64_t before = *to, after = *from;
         *to = after;
+        mirror(to, after, cells);
         if (before != after)
             draw_changed(index_of(to, cells), before, after);
     }
@@ -75,7 +100,7 @@ using Byte = volatile uint8_t;
 struct Geometry {
     uint8_t *origin; // the first byte of the grid's top left pixel
     size_t pitch;
-    size_t bits;  // per pixel
+    size_t bits;  // per pixel, as stored: 16 for a 15-bit pixel
     size_t scale; // pixels of the framebuffer to a glyph's pixel, each way
     uint32_t palette[PALETTE_SIZE];
 };
@@ -87,6 +112,16 @@ Geometry geometries[2];
 const Geometry *shown_geometry;
 
 alignas(8) Char shadow[CELLS];
+
+Char *copy()
+{
+    return shadow;
+}
+
+Char *text_screen()
+{
+    return reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS); // NOLINT(performance-no-int-to-ptr)
+}
 
 // Draws a glyph's pixels from line on, a row of them at a time. Pixels are
 // packed into a word from its low end, as memory holds them, and a pixel
@@ -163,6 +198,8 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
     else if (g.bits == 32)
         draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.bits == 16)
+        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
     else if (g.scale == 1)
         draw_glyph<24, 1>(line, g.pitch, g.scale, glyph, foreground, background);
     else
@@ -172,6 +209,11 @@ void draw_cell(const Geometry &g, size_t index, uint16_t value)
 const Geometry *shown()
 {
     return __atomic_load_n(&shown_geometry, __ATOMIC_ACQUIRE);
+}
+
+bool attached()
+{
+    return shown() != nullptr;
 }
 
 void draw(size_t index, uint64_t cells, size_t count)
@@ -198,14 +240,21 @@ uint32_t channel(uint8_t value, uint8_t position, uint8_t size)
     return static_cast<uint32_t>((value * most + 127) / 255 << position);
 }
 
+// A pixel's bytes: two for a 15-bit one.
+size_t bytes_per_pixel(const PrintFramebuffer *fb)
+{
+    return (fb->bits_per_pixel + 7u) / 8;
+}
+
 int check(const PrintFramebuffer *fb)
 {
     if (fb == nullptr || fb->address == nullptr)
         return PRINT_FRAMEBUFFER_NO_ADDRESS;
-    if (fb->bits_per_pixel != 24 && fb->bits_per_pixel != 32)
+    const uint8_t depth = fb->bits_per_pixel;
+    if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
         return PRINT_FRAMEBUFFER_DEPTH;
     if (fb->width < GRID_WIDTH || fb->height < GRID_HEIGHT ||
-        fb->pitch < uint64_t{fb->width} * (fb->bits_per_pixel / 8))
+        fb->pitch < uint64_t{fb->width} * bytes_per_pixel(fb))
         return PRINT_FRAMEBUFFER_TOO_SMALL;
     const auto fits = [fb](uint8_t position, uint8_t size) {
         return size != 0 && position + size <= fb->bits_per_pixel;
@@ -221,7 +270,7 @@ void measure(Geometry &g, const PrintFramebuffer *fb)
     const size_t across = fb->width / GRID_WIDTH, down = fb->height / GRID_HEIGHT;
     g.scale = across < down ? across : down;
     g.pitch = fb->pitch;
-    g.bits = fb->bits_per_pixel;
+    g.bits = 8 * bytes_per_pixel(fb);
     const size_t left = (fb->width - GRID_WIDTH * g.scale) / 2;
     const size_t top = (fb->height - GRID_HEIGHT * g.scale) / 2;
     g.origin = static_cast<uint8_t *>(fb->address) + top * g.pitch + left * g.bits / 8;
@@ -235,7 +284,7 @@ void measure(Geometry &g, const PrintFramebuffer *fb)
 // last whole word.
 void clear(const PrintFramebuffer *fb)
 {
-    const size_t bytes = size_t{fb->width} * (fb->bits_per_pixel / 8);
+    const size_t bytes = size_t{fb->width} * bytes_per_pixel(fb);
     uint8_t *line = static_cast<uint8_t *>(fb->address);
     for (size_t y = 0; y < fb->height; ++y, line += fb->pitch) {
         size_t i = 0;
@@ -256,7 +305,7 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
     Geometry &g = geometries[shown() == &geometries[0] ? 1 : 0];
     measure(g, framebuffer);
 
-    Char *const from = buffer;
+    Char *const from = FramebufferScreen::screen();
     if (from != shadow) {
         const Word *in = row_words(from, 0);
         Word *out = row_words(shadow, 0);
@@ -269,4 +318,78 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
     for (size_t i = 0; i < CELLS; ++i)
         draw_cell(g, i, cell(shadow[i].character, shadow[i].color));
     return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+namespace {
+
+// Multiboot2's boot information: a block that starts with its total size,
+// then tags, each 8-byte aligned, each starting with its type and size.
+constexpr uint32_t TAG_END = 0, TAG_FRAMEBUFFER = 8;
+constexpr size_t BLOCK_HEADER = 8, TAG_HEADER = 8;
+// The framebuffer tag: its common part, and the direct RGB colour fields.
+constexpr size_t FRAMEBUFFER_COMMON = 32, FRAMEBUFFER_RGB = 38;
+constexpr uint8_t TYPE_RGB = 1, TYPE_EGA_TEXT = 2; // 0 is indexed colour
+
+// The boot loader's fields at any alignment: a walk that goes astray
+// stays defined.
+template <class T> T field(const uint8_t *at)
+{
+    T value;
+    __builtin_memcpy(&value, at, sizeof value);
+    return value;
+}
+
+int attach_tag(const uint8_t *tag, uint32_t size)
+{
+    if (size < FRAMEBUFFER_COMMON)
+        return PRINT_FRAMEBUFFER_TRUNCATED;
+    const uint8_t type = tag[29];
+    if (type == TYPE_EGA_TEXT)
+        return PRINT_FRAMEBUFFER_TEXT;
+    if (type != TYPE_RGB)
+        return PRINT_FRAMEBUFFER_INDEXED;
+    if (size < FRAMEBUFFER_RGB)
+        return PRINT_FRAMEBUFFER_TRUNCATED;
+    PrintFramebuffer fb;
+    // A physical address, mapped at itself.
+    fb.address = reinterpret_cast<void *>( // NOLINT(performance-no-int-to-ptr)
+        static_cast<uintptr_t>(field<uint64_t>(tag + 8)));
+    fb.pitch = field<uint32_t>(tag + 16);
+    fb.width = field<uint32_t>(tag + 20);
+    fb.height = field<uint32_t>(tag + 24);
+    fb.bits_per_pixel = tag[28];
+    fb.red_position = tag[32];
+    fb.red_size = tag[33];
+    fb.green_position = tag[34];
+    fb.green_size = tag[35];
+    fb.blue_position = tag[36];
+    fb.blue_size = tag[37];
+    return print_attach_framebuffer(&fb);
+}
+
+} // namespace
+
+extern "C" int print_attach_multiboot2(const void *boot_information)
+{
+    if (boot_information == nullptr)
+        return PRINT_FRAMEBUFFER_NO_INFORMATION;
+    const auto *block = static_cast<const uint8_t *>(boot_information);
+    const uint32_t total = field<uint32_t>(block);
+    if (total < BLOCK_HEADER)
+        return PRINT_FRAMEBUFFER_TRUNCATED;
+    // Every read below lies within the block's total size.
+    for (size_t at = BLOCK_HEADER; at < total;) {
+        if (total - at < TAG_HEADER)
+            return PRINT_FRAMEBUFFER_TRUNCATED;
+        const uint32_t type = field<uint32_t>(block + at);
+        const uint32_t size = field<uint32_t>(block + at + 4);
+        if (size < TAG_HEADER || size > total - at)
+            return PRINT_FRAMEBUFFER_TRUNCATED;
+        if (type == TAG_END)
+            break;
+        if (type == TAG_FRAMEBUFFER)
+            return attach_tag(block + at, size);
+        at += (size + 7) & ~size_t{7};
+    }
+    return PRINT_FRAMEBUFFER_NO_TAG;
 }

@@ -1,10 +1,14 @@
 /* SPDX-License-Identifier: MIT */
 /* The text console on a pixel framebuffer, for machines with no text mode
- * (UEFI): the same operations and state as vgatext.h, and one call more.
+ * (UEFI): the same operations and state as vgatext.h, and two calls more.
  *
- * Until a framebuffer is attached this is the text console, on 0xB8000.
- * Once one is, the 80x25 cells live in a copy inside the object, `buffer`
- * points there, and every cell an operation stores is also drawn: 8x16
+ * Until a framebuffer is attached this is the text console, on 0xB8000,
+ * and the object keeps a copy of what it stores there: with no text mode
+ * that memory keeps nothing, and attaching shows the copy. The copy is
+ * also what a scroll moves, so text the console did not store there
+ * itself (the firmware's, the boot loader's) is not moved but blanked.
+ * Once a framebuffer is attached, the 80x25 cells live in that copy,
+ * `buffer` points there, and every cell an operation stores is also drawn: 8x16
  * code page 437 glyphs in the 16 text-mode colours (attribute bit 7 is a
  * bright background, never blinking), the grid at the largest whole scale
  * that fits, centred. The console never reads the framebuffer: a scroll
@@ -25,29 +29,45 @@ typedef struct PrintFramebuffer {
     void *address;
     uint32_t width, height; /* in pixels */
     uint32_t pitch;         /* bytes from one row of pixels to the next */
-    uint8_t bits_per_pixel; /* 24 or 32 */
+    uint8_t bits_per_pixel; /* 15 or 16 (two bytes a pixel), 24 or 32 */
     /* Each colour channel's lowest bit in the pixel, and its width in bits. */
     uint8_t red_position, red_size;
     uint8_t green_position, green_size;
     uint8_t blue_position, blue_size;
 } PrintFramebuffer;
 
-/* What print_attach_framebuffer says. */
+/* What print_attach_framebuffer and print_attach_multiboot2 say. */
 enum {
     PRINT_FRAMEBUFFER_ATTACHED = 0,
     PRINT_FRAMEBUFFER_NO_ADDRESS = 1, /* no description, or a null address */
-    PRINT_FRAMEBUFFER_DEPTH = 2,      /* bits per pixel other than 24 or 32 */
+    PRINT_FRAMEBUFFER_DEPTH = 2,      /* bits per pixel other than 15, 16, 24 or 32 */
     PRINT_FRAMEBUFFER_TOO_SMALL = 3,  /* under 640x400, or a pitch short of a row */
-    PRINT_FRAMEBUFFER_CHANNELS = 4    /* a channel of no bits, or past the pixel */
+    PRINT_FRAMEBUFFER_CHANNELS = 4,   /* a channel of no bits, or past the pixel */
+    /* print_attach_multiboot2 alone: */
+    PRINT_FRAMEBUFFER_NO_INFORMATION = 5, /* a null boot information pointer */
+    PRINT_FRAMEBUFFER_NO_TAG = 6,         /* no framebuffer tag */
+    PRINT_FRAMEBUFFER_INDEXED = 7,        /* palette indexes, or a type not known */
+    PRINT_FRAMEBUFFER_TEXT = 8,           /* EGA text: the console goes on there */
+    PRINT_FRAMEBUFFER_TRUNCATED = 9       /* a tag past total_size, or short of its fields */
 };
 
-/* Takes the cells now at `buffer` into the object's copy, points `buffer`
- * there, clears the framebuffer and draws every cell: text printed before
- * the call appears. Returns PRINT_FRAMEBUFFER_ATTACHED, or another of the
- * values above, when nothing is drawn or changed and the console goes on
- * as before. May be called again, for a framebuffer that replaces the
- * first. */
+/* Takes the cells now at `buffer` into the object's copy (the copy itself
+ * while `buffer` is 0xB8000, which is never read), points `buffer` there,
+ * clears the framebuffer and draws every cell: text printed before the
+ * call appears, and cells never printed are black. Returns
+ * PRINT_FRAMEBUFFER_ATTACHED, or another of the values above, when nothing
+ * is drawn or changed and the console goes on as before. May be called
+ * again, for a framebuffer that replaces the first. */
 int print_attach_framebuffer(const PrintFramebuffer *framebuffer);
+
+/* Attaches the framebuffer of a Multiboot2 boot information block (the
+ * address in ebx when eax holds 0x36D76289, which the kernel checks): the
+ * tags are walked within the block's total_size, and a framebuffer tag of
+ * direct RGB colour is attached as print_attach_framebuffer does, at the
+ * address the tag gives, which the kernel must have mapped at itself.
+ * Returns what print_attach_framebuffer does, or, with nothing changed,
+ * one of the values 5 to 9 above. */
+int print_attach_multiboot2(const void *boot_information);
 
 #ifdef __cplusplus
 }

@@ -40,6 +40,8 @@ static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
 struct TextScreen {
     static constexpr unsigned SCROLL_UNROLL = ROW_WORDS;
 
+    // The cells a call works on: those at buffer, read once.
+    static Char *screen() { return buffer; }
     // Stores a cell or a group of cells at `to`, one of the cells at `cells`.
     template <class To, class Value> static void store(To *to, Value value, const Char *)
     {
@@ -68,7 +70,7 @@ struct State {
 
 State load()
 {
-    return State{buffer, row, col, color};
+    return State{Display::screen(), row, col, color};
 }
 
 // Output moves only the cursor.
@@ -296,13 +298,13 @@ uint8_t color = DEFAULT_COLOR;
 void clear_row(size_t row)
 {
     if (row < NUM_ROWS)
-        blank_row(buffer, color, row);
+        blank_row(Display::screen(), color, row);
 }
 
 void print_clear(void)
 {
     for (size_t r = 0; r < NUM_ROWS; ++r)
-        blank_row(buffer, color, r);
+        blank_row(Display::screen(), color, r);
 }
 
 void print_newline(void)
@@ -318,7 +320,7 @@ void print_char(char character)
     // col is read once here too, so the check holds for the store.
     const size_t at = col;
     if (character != '\n' && at < NUM_COLS) {
-        Char *const cells = buffer;
+        Char *const cells = Display::screen();
         Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
                        cell(static_cast<uint8_t>(character), color), cells);
         col = at + 1;

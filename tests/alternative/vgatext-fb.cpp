@@ -2,7 +2,9 @@
 // A second framebuffer console, for the test suites only, written another
 // way than kernel/vgatext-fb.cpp: the alternative text console as it is,
 // and after each operation every cell that differs from what was last
-// drawn is drawn again, a pixel at a time, from a glyph bitmap.
+// drawn is drawn again, a pixel at a time, from a glyph bitmap. Before a
+// framebuffer is attached, an operation on the text screen runs on a copy
+// of it, which is then written out whole.
 
 #include "cp437-font.h"
 #include "vgatext-fb.h"
@@ -30,6 +32,9 @@ static const size_t CELLS = WIDTH * HEIGHT;
 
 static Char shadow[CELLS];
 static Char drawn[CELLS];
+static Char early[CELLS]; // the text screen's cells, as stored
+static Char *const TEXT_SCREEN =
+    reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
 static bool attached = false;
 static PrintFramebuffer fb;
 static size_t scale, left, top;
@@ -46,11 +51,16 @@ static uint32_t part(uint32_t value, uint8_t position, uint8_t size)
     return static_cast<uint32_t>((value * top_value + 127) / 255) << position;
 }
 
+static size_t pixel_bytes(const PrintFramebuffer &f)
+{
+    return f.bits_per_pixel == 15 ? 2 : f.bits_per_pixel / 8u;
+}
+
 static void put_pixel(size_t x, size_t y, uint32_t value)
 {
     volatile uint8_t *p =
-        static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch + x * (fb.bits_per_pixel / 8);
-    for (size_t b = 0; b < fb.bits_per_pixel / 8u; b++)
+        static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch + x * pixel_bytes(fb);
+    for (size_t b = 0; b < pixel_bytes(fb); b++)
         p[b] = static_cast<uint8_t>(value >> (8 * b));
 }
 
@@ -66,8 +76,23 @@ static void draw_cell(size_t i)
     drawn[i] = c;
 }
 
-static void show()
+// Before an operation: on the text screen, with nothing attached, the
+// operation works on the copy.
+static bool on_copy()
 {
+    if (attached || buffer != TEXT_SCREEN)
+        return false;
+    buffer = early;
+    return true;
+}
+
+static void show(bool copied)
+{
+    if (copied) {
+        for (size_t i = 0; i < CELLS; i++)
+            TEXT_SCREEN[i] = early[i];
+        buffer = TEXT_SCREEN;
+    }
     if (!attached)
         return;
     for (size_t i = 0; i < CELLS; i++)
@@ -79,38 +104,44 @@ extern "C" {
 
 void clear_row(size_t which)
 {
+    const bool copied = on_copy();
     text_clear_row(which);
-    show();
+    show(copied);
 }
 
 void print_clear(void)
 {
+    const bool copied = on_copy();
     text_print_clear();
-    show();
+    show(copied);
 }
 
 void print_newline(void)
 {
+    const bool copied = on_copy();
     text_print_newline();
-    show();
+    show(copied);
 }
 
 void print_char(char character)
 {
+    const bool copied = on_copy();
     text_print_char(character);
-    show();
+    show(copied);
 }
 
 void print_str(const char *str)
 {
+    const bool copied = on_copy();
     text_print_str(str);
-    show();
+    show(copied);
 }
 
 void print_text(const char *text, size_t length)
 {
+    const bool copied = on_copy();
     text_print_text(text, length);
-    show();
+    show(copied);
 }
 
 void print_set_color(uint8_t foreground, uint8_t background)
@@ -122,10 +153,11 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
 {
     if (given == nullptr || given->address == nullptr)
         return PRINT_FRAMEBUFFER_NO_ADDRESS;
-    if (given->bits_per_pixel != 24 && given->bits_per_pixel != 32)
+    const uint8_t bits = given->bits_per_pixel;
+    if (bits != 15 && bits != 16 && bits != 24 && bits != 32)
         return PRINT_FRAMEBUFFER_DEPTH;
     if (given->width < 640 || given->height < 400 ||
-        given->pitch < uint64_t{given->width} * (given->bits_per_pixel / 8))
+        given->pitch < uint64_t{given->width} * pixel_bytes(*given))
         return PRINT_FRAMEBUFFER_TOO_SMALL;
     const uint8_t sizes[] = {given->red_size, given->green_size, given->blue_size};
     const uint8_t positions[] = {given->red_position, given->green_position, given->blue_position};
@@ -133,8 +165,9 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
         if (sizes[k] == 0 || positions[k] + sizes[k] > given->bits_per_pixel)
             return PRINT_FRAMEBUFFER_CHANNELS;
 
+    const Char *from = buffer == TEXT_SCREEN && !attached ? early : buffer;
     for (size_t i = 0; i < CELLS; i++)
-        shadow[i] = buffer[i];
+        shadow[i] = from[i];
     buffer = shadow;
     fb = *given;
     scale = fb.width / 640 < fb.height / 400 ? fb.width / 640 : fb.height / 400;
@@ -151,6 +184,62 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
     for (size_t i = 0; i < CELLS; i++)
         draw_cell(i);
     return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+// The Multiboot2 boot information, read a byte at a time.
+static uint64_t read_le(const uint8_t *p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--)
+        v = v << 8 | p[i];
+    return v;
+}
+
+int print_attach_multiboot2(const void *information)
+{
+    if (information == nullptr)
+        return PRINT_FRAMEBUFFER_NO_INFORMATION;
+    const uint8_t *info = static_cast<const uint8_t *>(information);
+    const uint64_t total = read_le(info, 4);
+    if (total < 8)
+        return PRINT_FRAMEBUFFER_TRUNCATED;
+    uint64_t offset = 8;
+    while (offset < total) {
+        if (offset + 8 > total)
+            return PRINT_FRAMEBUFFER_TRUNCATED;
+        const uint8_t *tag = info + offset;
+        const uint64_t type = read_le(tag, 4), size = read_le(tag + 4, 4);
+        if (size < 8 || offset + size > total)
+            return PRINT_FRAMEBUFFER_TRUNCATED;
+        if (type == 0)
+            return PRINT_FRAMEBUFFER_NO_TAG;
+        if (type == 8) {
+            if (size < 32)
+                return PRINT_FRAMEBUFFER_TRUNCATED;
+            if (tag[29] == 2)
+                return PRINT_FRAMEBUFFER_TEXT;
+            if (tag[29] != 1)
+                return PRINT_FRAMEBUFFER_INDEXED;
+            if (size < 38)
+                return PRINT_FRAMEBUFFER_TRUNCATED;
+            PrintFramebuffer d = {};
+            d.address =
+                reinterpret_cast<void *>(read_le(tag + 8, 8)); // NOLINT(performance-no-int-to-ptr)
+            d.pitch = static_cast<uint32_t>(read_le(tag + 16, 4));
+            d.width = static_cast<uint32_t>(read_le(tag + 20, 4));
+            d.height = static_cast<uint32_t>(read_le(tag + 24, 4));
+            d.bits_per_pixel = tag[28];
+            d.red_position = tag[32];
+            d.red_size = tag[33];
+            d.green_position = tag[34];
+            d.green_size = tag[35];
+            d.blue_position = tag[36];
+            d.blue_size = tag[37];
+            return print_attach_framebuffer(&d);
+        }
+        offset += (size + 7) / 8 * 8;
+    }
+    return PRINT_FRAMEBUFFER_NO_TAG;
 }
 
 } // extern "C"

@@ -29,8 +29,20 @@ void put(const char *s)
 }
 
 #ifdef VGATEXT_FB
+// A channel of size bits widened to 8, as the screendump widens it: its
+// bits repeated from the top (5-bit 10101 is 10101101).
+unsigned widened(uint64_t value, unsigned size)
+{
+    uint64_t bits = 0;
+    unsigned filled = 0;
+    for (; filled < 8; filled += size)
+        bits = bits << size | value;
+    return static_cast<unsigned>(bits >> (filled - 8));
+}
+
 // The reference drawing of the model's screen on the layout, as the
-// emulator's screendump gives it: 8-bit RGB.
+// emulator's screendump gives it: each pixel's channels at the
+// framebuffer's widths, widened to 8-bit RGB.
 bool write_ppm(const Layout &l, const char *path)
 {
     FILE *f = std::fopen(path, "wb");
@@ -40,9 +52,11 @@ bool write_ppm(const Layout &l, const char *path)
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
             const uint32_t rgb = reference::shown_rgb(l, &drive.model.cell[0][0][0], x, y);
-            const unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
-                                            static_cast<unsigned char>(rgb >> 8),
-                                            static_cast<unsigned char>(rgb)};
+            const unsigned sizes[3] = {l.red_size, l.green_size, l.blue_size};
+            unsigned char bytes[3];
+            for (int c = 0; c < 3; ++c)
+                bytes[c] = static_cast<unsigned char>(
+                    widened(reference::at_width(rgb >> (16 - 8 * c) & 0xFF, sizes[c]), sizes[c]));
             std::fwrite(bytes, 1, 3, f);
         }
     return std::fclose(f) == 0;
@@ -57,7 +71,11 @@ int main(int argc, char **argv)
 #ifdef VGATEXT_FB
     const Layout host = {"host", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8};
     GuardedFramebuffer fb(host);
-    failures += scenario::framebuffer(drive, put, fb.description(), screen);
+    Char *const text_screen = map_text_screen();
+    if (text_screen == nullptr)
+        return 2;
+    const PrintFramebuffer d = fb.description();
+    failures += scenario::framebuffer(drive, put, attach_description, &d, text_screen);
     if (argc == 12) {
         uint32_t n[10];
         for (int i = 0; i < 10; ++i)

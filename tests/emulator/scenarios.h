@@ -250,21 +250,54 @@ inline void fill_glyph_sheet(Char *sheet)
 }
 
 #ifdef VGATEXT_FB
-// On the framebuffer console: the glyph sheet a kernel stored before it
-// attached is taken over and drawn; then text that wraps and scrolls is
-// drawn over it.
-inline int framebuffer(Drive &d, Emit emit, const PrintFramebuffer &fb, Char *sheet)
+// What a kernel prints before it finds its framebuffer, with buffer at
+// the text screen: lines in their own colours, enough to scroll six
+// times, then every glyph but '\n' in an attribute of its own, bright
+// backgrounds too. The model starts from cells never printed: zero.
+inline void early_text(Drive &d)
 {
-    fill_glyph_sheet(sheet);
-    buffer = sheet;
-    row = 21;
+    static const uint8_t never_printed[CELLS * sizeof(Char)] = {};
+    d.model.load(never_printed, 0, 0, PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4);
+    row = 0;
     col = 0;
-    color = PRINT_COLOR_WHITE | PRINT_COLOR_BLACK << 4;
-    if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED) {
+    color = d.model.color;
+    for (uint8_t line = 0; line < 30; ++line) {
+        d.set_color(static_cast<uint8_t>(8 + (line + 3) % 8), line % 8);
+        d.str("early line, printed before the framebuffer was found ");
+        d.ch(static_cast<char>('A' + line));
+        d.newline();
+    }
+    for (size_t glyph = 0; glyph < 256; ++glyph) {
+        d.set_color(static_cast<uint8_t>(glyph * 37 % 16), static_cast<uint8_t>(glyph * 11 % 16));
+        d.ch(glyph == '\n' ? ' ' : static_cast<char>(glyph));
+    }
+}
+
+// What the text screen reads back as on a machine without text mode.
+inline void unreadable(Char *text_screen)
+{
+    for (size_t i = 0; i < CELLS; ++i)
+        text_screen[i] = Char{0xFF, 0xFF};
+}
+
+// On the framebuffer console: the early text is printed on the text
+// screen, which then reads back as 0xFF, and attach(), never having been
+// called before, shows it; then text that wraps and scrolls is drawn
+// over it.
+inline int framebuffer(Drive &d, Emit emit, int (*attach)(const void *), const void *with,
+                       Char *text_screen)
+{
+    buffer = text_screen;
+    early_text(d);
+    unreadable(text_screen);
+    if (attach(with) != PRINT_FRAMEBUFFER_ATTACHED) {
         emit("FAIL the framebuffer was refused\n");
         return 1;
     }
-    d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+    if (d.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) >= 0) {
+        emit("FAIL the early text was not kept\n");
+        return 1;
+    }
     d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
     d.str("Drawn on the framebuffer: a line long enough to wrap at the end of its row, "
           "then four newlines that scroll the screen.\n\n\n\n");

@@ -6,14 +6,16 @@
 // back from the CRT controller.
 //
 // Built with VGATEXT_FB, on the framebuffer console: it runs the scenarios
-// on cells in memory (a UEFI machine has no text screen), then draws on
-// the framebuffer GRUB gave it, describes the framebuffer on the debug
-// port and waits, halted, for the host to take its screendump.
+// on cells in memory (a UEFI machine has no text screen), then prints
+// early text on the text screen, attaches the framebuffer GRUB gave it,
+// which must show that text, draws on it, describes the framebuffer on
+// the debug port and waits, halted, for the host to take its screendump.
 
 #include "../../demo/io.h"
 #include "scenarios.h"
 #ifdef VGATEXT_FB
-#include "../../demo/multiboot2.h"
+#include "multiboot2.h"
+#include "vgatext-fb.h"
 #else
 #include "vgacursor.h"
 #endif
@@ -109,14 +111,20 @@ int check_cursor()
 extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
 #ifdef VGATEXT_FB
+    // The boot loader gives physical addresses, mapped at their own.
+    const void *boot_information =
+        reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
+            static_cast<uintptr_t>(info));
     PrintFramebuffer fb;
-    if (!multiboot2_framebuffer(magic, info, fb)) {
+    if (magic != MULTIBOOT2_MAGIC || !multiboot2_framebuffer(boot_information, fb)) {
         debug_write("FAIL the boot loader gave no framebuffer\nend: fail\n");
         qemu_exit(EXIT_FAIL);
     }
+    Char *const text_screen = buffer; // as loaded: 0xB8000
     int failures = scenario::run_all(drive, debug_write, cells);
     emit_framebuffer(fb);
-    failures += scenario::framebuffer(drive, debug_write, fb, cells);
+    failures += scenario::framebuffer(drive, debug_write, print_attach_multiboot2, boot_information,
+                                      text_screen);
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     for (;;)
         asm volatile("cli; hlt");

@@ -25,6 +25,8 @@ struct Layout {
     uint8_t red_position, red_size, green_position, green_size, blue_position, blue_size;
 
     size_t bytes() const { return size_t{pitch} * height; }
+    // A pixel's bytes: two for a 15-bit one.
+    size_t pixel_bytes() const { return (bits + 7u) / 8; }
 };
 
 // Pixels that end against an inaccessible page and start after one; the
@@ -69,7 +71,7 @@ public:
         for (const uint8_t *p = map_ + page_; p < pixels_; ++p)
             if (*p != SLACK)
                 return false;
-        const size_t row_bytes = size_t{layout_.width} * layout_.bits / 8;
+        const size_t row_bytes = size_t{layout_.width} * layout_.pixel_bytes();
         for (size_t y = 0; y < layout_.height; ++y)
             for (size_t i = row_bytes; i < layout_.pitch; ++i)
                 if (pixels_[y * layout_.pitch + i] != SLACK)
@@ -87,6 +89,31 @@ private:
     uint8_t *map_;
     uint8_t *pixels_;
 };
+
+// The text screen's own address, 0xB8000, mapped in this process as
+// ordinary memory, where the console's buffer starts out: what it stores
+// there stays, as on a machine in text mode, until the test makes it read
+// back as a machine without text mode does. Null, with a message, when
+// the address cannot be had.
+inline Char *map_text_screen()
+{
+    void *const at = reinterpret_cast<void *>(0xB8000);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *const m = mmap(at, page, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (m != at) {
+        std::fprintf(stderr, "0xB8000 cannot be mapped here\n");
+        return nullptr;
+    }
+    return static_cast<Char *>(m);
+}
+
+// print_attach_framebuffer, taking its description as print_attach_multiboot2
+// takes the boot information.
+inline int attach_description(const void *description)
+{
+    return print_attach_framebuffer(static_cast<const PrintFramebuffer *>(description));
+}
 
 namespace reference {
 
@@ -142,7 +169,7 @@ inline bool GuardedFramebuffer::black_outside_grid() const
     const size_t grid_w = reference::COLS * reference::GLYPH_W * scale;
     const size_t grid_h = reference::ROWS * reference::GLYPH_H * scale;
     const size_t left = (l.width - grid_w) / 2, top = (l.height - grid_h) / 2;
-    const size_t bytes = l.bits / 8;
+    const size_t bytes = l.pixel_bytes();
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
             const bool inside = x >= left && y >= top && x < left + grid_w && y < top + grid_h;
@@ -160,7 +187,7 @@ namespace reference {
 inline std::vector<uint8_t> draw(const Layout &l, const uint8_t *cells)
 {
     std::vector<uint8_t> out(l.bytes(), GuardedFramebuffer::SLACK);
-    const size_t bytes = l.bits / 8;
+    const size_t bytes = l.pixel_bytes();
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
             const uint32_t v = pixel_value(l, shown_rgb(l, cells, x, y));
@@ -179,13 +206,13 @@ inline std::string difference(const Layout &l, const uint8_t *pixels, const uint
     size_t i = 0;
     while (want[i] == pixels[i])
         ++i;
-    const size_t y = i / l.pitch, x = (i % l.pitch) / (l.bits / 8);
+    const size_t y = i / l.pitch, x = (i % l.pitch) / l.pixel_bytes();
     const size_t scale = scale_of(l);
     const size_t left = (l.width - COLS * GLYPH_W * scale) / 2;
     const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2;
     char why[200];
     std::snprintf(why, sizeof why, "%s: pixel (%zu, %zu), byte %zu of it, is %02x, should be %02x",
-                  l.name, x, y, i % l.pitch % (l.bits / 8), pixels[i], want[i]);
+                  l.name, x, y, i % l.pitch % l.pixel_bytes(), pixels[i], want[i]);
     std::string s = why;
     if (x >= left && y >= top && (x - left) / scale < COLS * GLYPH_W &&
         (y - top) / scale < ROWS * GLYPH_H) {

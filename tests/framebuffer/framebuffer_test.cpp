@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The framebuffer console's pixels, on framebuffers in host memory with
 // guard pages around them, compared after each step with a plain drawing
-// of the cells; what it refuses; and that it never reads a pixel.
+// of the cells; what it refuses, before and after a first attach; text
+// printed on the text screen before attaching; the Multiboot2 boot
+// information; and that it never reads a pixel.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <cstdarg>
 #include <ucontext.h>
 
 #include "framebuffer.h"
@@ -26,6 +30,9 @@ const Layout LAYOUTS[] = {
     {"1280x800x24, RGB, scale 2",         1280,  800, 3904, 24,  0, 8,  8, 8, 16, 8},
     {"1920x1080x32, scale 2, centred",    1920, 1080, 7680, 32, 16, 8,  8, 8,  0, 8},
     {"640x400x32, 10-bit channels",        640,  400, 2560, 32, 20, 10, 10, 10, 0, 10},
+    {"800x600x16, RGB 5-6-5 (VBE's)",      800,  600, 1600, 16, 11, 5,  5, 6,  0, 5},
+    {"1366x768x15, RGB 5-5-5, off words", 1366,  768, 2736, 15, 10, 5,  5, 5,  0, 5},
+    {"1280x800x16, BGR 5-6-5, scale 2",   1280,  800, 2560, 16,  0, 5,  5, 6, 11, 5},
 };
 // clang-format on
 
@@ -144,8 +151,8 @@ struct Refusal {
 // clang-format off
 const Refusal REFUSALS[] = {
     {"a null address", [](PrintFramebuffer &f) { f.address = nullptr; }, PRINT_FRAMEBUFFER_NO_ADDRESS},
-    {"16 bits a pixel", [](PrintFramebuffer &f) { f.bits_per_pixel = 16; }, PRINT_FRAMEBUFFER_DEPTH},
-    {"8 bits a pixel", [](PrintFramebuffer &f) { f.bits_per_pixel = 8; }, PRINT_FRAMEBUFFER_DEPTH},
+    {"8 bits a pixel (indexed)", [](PrintFramebuffer &f) { f.bits_per_pixel = 8; }, PRINT_FRAMEBUFFER_DEPTH},
+    {"12 bits a pixel", [](PrintFramebuffer &f) { f.bits_per_pixel = 12; }, PRINT_FRAMEBUFFER_DEPTH},
     {"0 bits a pixel", [](PrintFramebuffer &f) { f.bits_per_pixel = 0; }, PRINT_FRAMEBUFFER_DEPTH},
     {"639 pixels wide", [](PrintFramebuffer &f) { f.width = 639; }, PRINT_FRAMEBUFFER_TOO_SMALL},
     {"399 pixels high", [](PrintFramebuffer &f) { f.height = 399; }, PRINT_FRAMEBUFFER_TOO_SMALL},
@@ -153,6 +160,9 @@ const Refusal REFUSALS[] = {
     {"a red channel of no bits", [](PrintFramebuffer &f) { f.red_size = 0; }, PRINT_FRAMEBUFFER_CHANNELS},
     {"a blue channel past the pixel", [](PrintFramebuffer &f) { f.blue_position = 25; }, PRINT_FRAMEBUFFER_CHANNELS},
     {"a 24-bit pixel with its red at bit 24", [](PrintFramebuffer &f) { f.bits_per_pixel = 24; f.pitch = f.width * 3; f.red_position = 24; }, PRINT_FRAMEBUFFER_CHANNELS},
+    {"a 16-bit pixel with a pitch short of a row", [](PrintFramebuffer &f) { f.bits_per_pixel = 16; f.pitch = f.width * 2 - 1; f.red_position = 11; f.red_size = 5; f.green_position = 5; f.green_size = 6; f.blue_size = 5; }, PRINT_FRAMEBUFFER_TOO_SMALL},
+    {"a 16-bit pixel with its green past it", [](PrintFramebuffer &f) { f.bits_per_pixel = 16; f.pitch = f.width * 2; f.red_position = 0; f.red_size = 5; f.green_position = 11; f.green_size = 6; f.blue_size = 5; }, PRINT_FRAMEBUFFER_CHANNELS},
+    {"a 15-bit pixel with its red at bit 11", [](PrintFramebuffer &f) { f.bits_per_pixel = 15; f.pitch = f.width * 2; f.red_position = 11; f.red_size = 5; f.green_position = 5; f.green_size = 5; f.blue_size = 5; }, PRINT_FRAMEBUFFER_CHANNELS},
 };
 // clang-format on
 
@@ -186,6 +196,275 @@ TEST(Refused, LeavesTheFramebufferAndTheConsoleAsTheyWere)
     EXPECT_TRUE(shown.intact());
     const PrintFramebuffer park = parking.description();
     ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// -- In a process of its own ---------------------------------------------------
+
+// A check in a process that has not yet attached a framebuffer: the test
+// binary again, running one test, whose parts report on stderr.
+class Fresh {
+public:
+    bool check(bool ok, const char *format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        if (!ok) {
+            std::va_list args;
+            va_start(args, format);
+            std::vfprintf(stderr, format, args);
+            va_end(args);
+            std::fputc('\n', stderr);
+            held_ = false;
+        }
+        return ok;
+    }
+    [[noreturn]] void end() const { std::exit(held_ ? 0 : 1); }
+
+private:
+    bool held_ = true;
+};
+
+// Runs body in a process of its own that has not attached a framebuffer.
+#define IN_A_FRESH_PROCESS(body)                             \
+    do {                                                     \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");      \
+        EXPECT_EXIT(body(), testing::ExitedWithCode(0), ""); \
+    } while (false)
+
+// Text printed while buffer is still the text screen: the screen shows
+// it, as in text mode; on a machine without text mode, where that memory
+// reads back as 0xFF, attaching shows the text just the same, and the
+// console goes on from it.
+[[noreturn]] void early_text_is_kept()
+{
+    Fresh fresh;
+    Char *const text_screen = map_text_screen();
+    if (!fresh.check(text_screen != nullptr && buffer == text_screen, "no text screen at 0xB8000"))
+        fresh.end();
+    Drive d;
+    scenario::early_text(d);
+    const long stored = d.model.mismatch(cells_of(text_screen));
+    fresh.check(stored < 0, "the text screen differs at cell %ld from what was printed", stored);
+    scenario::unreadable(text_screen);
+
+    for (const Layout &layout : {LAYOUTS[0], LAYOUTS[7]}) {
+        GuardedFramebuffer fb(layout);
+        const PrintFramebuffer desc = fb.description();
+        fresh.check(print_attach_framebuffer(&desc) == PRINT_FRAMEBUFFER_ATTACHED, "%s refused",
+                    layout.name);
+        const long kept = d.model.mismatch(cells_of(buffer));
+        fresh.check(buffer != text_screen && kept < 0,
+                    "%s: the cells attached differ from those printed at cell %ld", layout.name,
+                    kept);
+        fresh.check(row == d.model.row && col == d.model.col, "the cursor moved");
+        const std::string drawn =
+            reference::difference(layout, fb.pixels(), &d.model.cell[0][0][0]);
+        fresh.check(drawn.empty(), "%s", drawn.c_str());
+        d.str("\nand after attaching, on ");
+        d.str(layout.name);
+        const std::string after =
+            reference::difference(layout, fb.pixels(), &d.model.cell[0][0][0]);
+        fresh.check(after.empty(), "%s", after.c_str());
+        fresh.check(fb.intact(), "%s: a byte beside the pixels changed", layout.name);
+        const PrintFramebuffer park = parking.description();
+        print_attach_framebuffer(&park);
+    }
+    fresh.end();
+}
+
+TEST(BeforeAttaching, TextOnTheTextScreenIsKept)
+{
+    IN_A_FRESH_PROCESS(early_text_is_kept);
+}
+
+// -- The Multiboot2 boot information ----------------------------------------
+
+// A boot information block built tag by tag: each tag 8-byte aligned, and
+// total_size what was built, or what a case says.
+class Block {
+public:
+    Block() : bytes_(8, 0) {}
+
+    Block &tag(uint32_t type, std::vector<uint8_t> body)
+    {
+        return tag_of_size(type, static_cast<uint32_t>(8 + body.size()), body);
+    }
+    // A tag whose size field says size, whatever its body.
+    Block &tag_of_size(uint32_t type, uint32_t size, const std::vector<uint8_t> &body)
+    {
+        put32(type);
+        put32(size);
+        bytes_.insert(bytes_.end(), body.begin(), body.end());
+        while (bytes_.size() % 8 != 0)
+            bytes_.push_back(0);
+        return *this;
+    }
+    Block &end() { return tag(0, {}); }
+    // The block, total_size set, ending where a page no access reaches
+    // begins: total bytes of it, from the front.
+    const void *place(GuardedPage &page, size_t total)
+    {
+        const uint32_t t = static_cast<uint32_t>(total);
+        std::memcpy(bytes_.data(), &t, 4);
+        char *at = page.end() - total;
+        std::memcpy(at, bytes_.data(), std::min(total, bytes_.size()));
+        return at;
+    }
+    size_t size() const { return bytes_.size(); }
+
+private:
+    void put32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// The framebuffer tag's body after its type and size: address, pitch,
+// width, height, depth, type, 2 reserved bytes; then, for direct RGB,
+// each channel's position and size.
+std::vector<uint8_t> framebuffer_body(const PrintFramebuffer &f, uint8_t type, size_t channels = 6)
+{
+    std::vector<uint8_t> b;
+    auto put = [&b](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(reinterpret_cast<uintptr_t>(f.address), 8);
+    put(f.pitch, 4);
+    put(f.width, 4);
+    put(f.height, 4);
+    put(f.bits_per_pixel, 1);
+    put(type, 1);
+    put(0, 2);
+    const uint8_t colour[6] = {f.red_position, f.red_size,      f.green_position,
+                               f.green_size,   f.blue_position, f.blue_size};
+    b.insert(b.end(), colour, colour + channels);
+    return b;
+}
+
+struct Boot {
+    const char *name;
+    // The block, placed on the page; the framebuffer its tag describes.
+    const void *(*place)(GuardedPage &, const PrintFramebuffer &);
+    int result;
+};
+
+constexpr uint32_t TAG_CMDLINE = 1, TAG_FRAMEBUFFER = 8;
+const std::vector<uint8_t> CMDLINE = {'q', 'u', 'i', 'e', 't', 0}; // 14 bytes, not 8-aligned
+
+// clang-format off
+const Boot BOOTS[] = {
+    {"no boot information", [](GuardedPage &, const PrintFramebuffer &) -> const void * { return nullptr; },
+     PRINT_FRAMEBUFFER_NO_INFORMATION},
+    {"the end tag alone", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_NO_TAG},
+    {"a command line, no framebuffer tag", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.tag(TAG_CMDLINE, CMDLINE).end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_NO_TAG},
+    {"no end tag, the block ending after a tag", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.tag(TAG_CMDLINE, CMDLINE); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_NO_TAG},
+    {"a framebuffer tag after the end tag", [](GuardedPage &p, const PrintFramebuffer &f) {
+         Block b; b.end().tag(TAG_FRAMEBUFFER, framebuffer_body(f, 1)); return b.place(p, b.size()); },
+     PRINT_FRAMEBUFFER_NO_TAG},
+    {"an indexed-colour framebuffer", [](GuardedPage &p, const PrintFramebuffer &f) {
+         PrintFramebuffer g = f; g.bits_per_pixel = 8;
+         std::vector<uint8_t> body = framebuffer_body(g, 0, 0);
+         body.insert(body.end(), {2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF}); // two palette entries
+         Block b; b.tag(TAG_FRAMEBUFFER, body).end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_INDEXED},
+    {"an EGA text framebuffer", [](GuardedPage &p, const PrintFramebuffer &) {
+         PrintFramebuffer t = {reinterpret_cast<void *>(0xB8000), 80, 25, 160, 16, 0, 0, 0, 0, 0, 0};
+         Block b; b.tag(TAG_FRAMEBUFFER, framebuffer_body(t, 2, 0)).end(); return b.place(p, b.size()); },
+     PRINT_FRAMEBUFFER_TEXT},
+    {"a framebuffer tag that runs past total_size", [](GuardedPage &p, const PrintFramebuffer &f) {
+         Block b; b.tag(TAG_CMDLINE, CMDLINE).tag(TAG_FRAMEBUFFER, framebuffer_body(f, 1)).end();
+         return b.place(p, 24 + 32); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"a tag's header cut by total_size", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.tag(TAG_CMDLINE, CMDLINE).end(); return b.place(p, 24 + 4); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"a tag of size 0", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.tag_of_size(TAG_CMDLINE, 0, {}).end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"a tag whose size passes total_size", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; b.tag_of_size(TAG_CMDLINE, 4096, {}).end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"an RGB tag short of its colour fields", [](GuardedPage &p, const PrintFramebuffer &f) {
+         Block b; b.tag(TAG_FRAMEBUFFER, framebuffer_body(f, 1, 4)).end(); return b.place(p, b.size()); },
+     PRINT_FRAMEBUFFER_TRUNCATED},
+    {"a framebuffer tag short of its common fields", [](GuardedPage &p, const PrintFramebuffer &f) {
+         std::vector<uint8_t> body = framebuffer_body(f, 1, 0); body.resize(20);
+         Block b; b.tag(TAG_FRAMEBUFFER, body).end(); return b.place(p, b.size()); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"total_size short of the block's header", [](GuardedPage &p, const PrintFramebuffer &) {
+         Block b; return b.place(p, 4); }, PRINT_FRAMEBUFFER_TRUNCATED},
+    {"an RGB tag of 8 bits a pixel", [](GuardedPage &p, const PrintFramebuffer &f) {
+         PrintFramebuffer g = f; g.bits_per_pixel = 8;
+         Block b; b.tag(TAG_FRAMEBUFFER, framebuffer_body(g, 1)).end(); return b.place(p, b.size()); },
+     PRINT_FRAMEBUFFER_DEPTH},
+};
+// clang-format on
+
+// Every refusal, of a description and of boot information, on a console
+// that has never attached, with buffer at the kernel's own screen: buffer,
+// the cells and what is printed next are as before, and the framebuffer
+// offered is not touched.
+[[noreturn]] void refusals_change_nothing()
+{
+    Fresh fresh;
+    GuardedScreen screen{false};
+    reset_console(screen);
+    print_str("the kernel's own screen");
+    Model model;
+    model.load(screen.bytes(), row, col, color);
+    const std::vector<uint8_t> untouched(LAYOUTS[0].bytes(), GuardedFramebuffer::SLACK);
+    auto as_before = [&](const char *name, int result, int expected, const GuardedFramebuffer &fb) {
+        fresh.check(result == expected, "%s: %d, not %d", name, result, expected);
+        fresh.check(buffer == screen.cells(), "%s: buffer moved", name);
+        fresh.check(model.mismatch(screen.bytes()) < 0, "%s: the cells changed", name);
+        fresh.check(std::memcmp(fb.pixels(), untouched.data(), untouched.size()) == 0,
+                    "%s: the framebuffer was drawn on", name);
+        print_str(name);
+        model.put_str(name);
+        fresh.check(model.mismatch(screen.bytes()) < 0 && row == model.row && col == model.col,
+                    "%s: what is printed next is not stored as before", name);
+    };
+    for (const Refusal &r : REFUSALS) {
+        GuardedFramebuffer fb(LAYOUTS[0]);
+        PrintFramebuffer d = fb.description();
+        r.spoil(d);
+        as_before(r.name, print_attach_framebuffer(&d), r.result, fb);
+    }
+    as_before("no description", print_attach_framebuffer(nullptr), PRINT_FRAMEBUFFER_NO_ADDRESS,
+              parking);
+    for (const Boot &b : BOOTS) {
+        GuardedFramebuffer fb(LAYOUTS[0]);
+        GuardedPage page;
+        as_before(b.name, print_attach_multiboot2(b.place(page, fb.description())), b.result, fb);
+    }
+    fresh.check(screen.intact(), "a byte beside the screen changed");
+    fresh.end();
+}
+
+TEST(Refused, BeforeAnyAttachChangesNothing)
+{
+    IN_A_FRESH_PROCESS(refusals_change_nothing);
+}
+
+// Attached from the boot information: its framebuffer tag, found past a
+// tag of a length that is not a multiple of 8, at each depth GRUB gives.
+TEST(Multiboot2, AttachesTheFramebufferTag)
+{
+    for (const Layout &layout : {LAYOUTS[0], LAYOUTS[1], LAYOUTS[7], LAYOUTS[8]}) {
+        SCOPED_TRACE(layout.name);
+        GuardedScreen screen{false};
+        GuardedFramebuffer fb(layout);
+        reset_console(screen);
+        scenario::fill_glyph_sheet(screen.cells());
+        Block b;
+        b.tag(TAG_CMDLINE, CMDLINE)
+            .tag(TAG_FRAMEBUFFER, framebuffer_body(fb.description(), 1))
+            .end();
+        GuardedPage page;
+        ASSERT_EQ(print_attach_multiboot2(b.place(page, b.size())), PRINT_FRAMEBUFFER_ATTACHED);
+        EXPECT_EQ(reference::difference(layout, fb.pixels(), cells_of(screen.cells())), "");
+        EXPECT_TRUE(fb.intact());
+        const PrintFramebuffer park = parking.description();
+        ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+    }
 }
 
 // -- No pixel is read --------------------------------------------------------

@@ -73,6 +73,9 @@ ok_if 'pkg-config --variable=kernel_cflags gives the caller flags' \
 ok_if 'pkg-config --libs gives the archive, through -L and -l' test "$libs" = "-L$root$prefix/lib -lvgatext"
 ok_if 'pkg-config --libs vgatext-fb gives its archive' test "$fb_libs" = "-L$root$prefix/lib -lvgatext-fb"
 ok_if 'the version is the release identifier' test "$version" = "$("$build/vostel-version")"
+ok_if 'each .pc file describes its own back end' sh -c "
+    grep -qx 'Description: .*on the 80x25 VGA text screen,.*' '$root$prefix/lib/pkgconfig/vgatext.pc' &&
+    grep -qx 'Description: .*on a pixel framebuffer.*' '$root$prefix/lib/pkgconfig/vgatext-fb.pc'"
 echo "pkg-config --cflags --libs vgatext: $cflags $libs" >"$logs/install-pkg-config.txt"
 
 # The test kernel against the installed copy, compiled with pkg-config's
@@ -94,9 +97,10 @@ cat >"$work/fb-kernel.c" <<'CODE'
 #include "print_format.h"
 #include "vgacursor.h"
 #include "vgatext-fb.h"
-void kernel_main(const PrintFramebuffer *fb)
+void kernel_main(const void *boot_information, const PrintFramebuffer *fb)
 {
-    if (print_attach_framebuffer(fb) != PRINT_FRAMEBUFFER_ATTACHED)
+    if (print_attach_multiboot2(boot_information) != PRINT_FRAMEBUFFER_ATTACHED &&
+        print_attach_framebuffer(fb) != PRINT_FRAMEBUFFER_ATTACHED)
         print_cursor_move();
     print_format("%d\n", 42);
 }

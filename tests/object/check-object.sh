@@ -5,13 +5,14 @@
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
 # it must link with that console alone; with --cursor, the hardware-cursor
-# companion the same way. The framebuffer console exports one call more.
+# companion the same way. The framebuffer console exports two calls more.
 #   tests/object/check-object.sh [--framebuffer | --cursor] OBJECT [CONSOLE_OBJECT]
 set -u
 attach= companion=formatter
 if [ "$1" = --framebuffer ]; then
     attach='
-T print_attach_framebuffer'
+T print_attach_framebuffer
+T print_attach_multiboot2'
     shift
 elif [ "$1" = --cursor ]; then
     companion=cursor

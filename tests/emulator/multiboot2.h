@@ -1,28 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The framebuffer a Multiboot2 boot loader describes, for the demo and
-// test kernels: GRUB's framebuffer tag, as the framebuffer console takes
-// it. The boot code maps the first 4 GiB at their own addresses, where
-// GRUB puts both the boot information and the framebuffer.
+// The framebuffer a Multiboot2 boot loader describes, read by the test
+// kernel on its own, to tell the host what the framebuffer is: GRUB's
+// framebuffer tag. The boot code maps the first 4 GiB at their own
+// addresses, where GRUB puts both the boot information and the
+// framebuffer.
 #pragma once
 
 #include <stdint.h>
 
-#include "../kernel/vgatext-fb.h"
+#include "vgatext-fb.h"
 
 constexpr uint32_t MULTIBOOT2_MAGIC = 0x36D76289; // in eax, from the boot loader
 
 // Fills fb from the boot information's framebuffer tag and returns true
 // when there is one of direct RGB colour; false for text mode, an indexed
-// palette, no tag, or another boot protocol.
-inline bool multiboot2_framebuffer(uint32_t magic, uint32_t info, PrintFramebuffer &fb)
+// palette or no tag.
+inline bool multiboot2_framebuffer(const void *info, PrintFramebuffer &fb)
 {
     constexpr uint32_t TAG_END = 0, TAG_FRAMEBUFFER = 8;
     constexpr uint8_t TYPE_RGB = 1;
-    if (magic != MULTIBOOT2_MAGIC)
-        return false;
-    // The boot loader gives physical addresses, mapped at their own.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    const auto *base = reinterpret_cast<const uint8_t *>(static_cast<uintptr_t>(info));
+    const auto *base = static_cast<const uint8_t *>(info);
     const uint32_t total = *reinterpret_cast<const uint32_t *>(base);
     for (uint32_t at = 8; at + 8 <= total;) {
         const uint8_t *tag = base + at;
