@@ -124,6 +124,6 @@ backspace_blanks_the_cell_before|a b backspace|0,0=61/0f 0,1=20/0f cursor=0,1
 backspace_at_column_0_does_nothing|a ret backspace|0,0=61/0f cursor=1,0
 backspace_after_a_wrap_stays_on_the_row|a*81 backspace backspace|0,79=61/0f 1,0=20/0f cursor=1,0
 backspace_on_a_full_row|a*80 backspace|0,78=61/0f 0,79=20/0f cursor=0,79
-f1_and_f2_colour_what_comes_next|f1 a f2 b f1 c|0,0=61/00 0,1=62/10 0,2=63/11 cursor=0,3
+f1_and_f2_step_past_the_other_colour|f1 a f2 b f1 c|0,0=61/01 0,1=62/21 0,2=63/23 cursor=0,3
 f3_clears_in_the_current_colour|f2 a f3|blank=1f cursor=0,0
 EOF_TABLE
