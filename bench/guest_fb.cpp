@@ -22,14 +22,14 @@ void set_mode(size_t scale)
 }
 
 // The median cycles of a call of each console on the framebuffer at
-// pixels, from a screen of text; one of the same rows is set up again for
-// every call, as its first scroll leaves it different.
+// pixels, from a screen of text; set up again for every call where the
+// call leaves it otherwise.
 void time_both(const bench_fb::Operation &op, uint8_t *pixels, size_t scale, uint64_t &ours,
                uint64_t &theirs)
 {
     uint64_t a[REPEATS], b[REPEATS];
     for (size_t i = 0; i < REPEATS; ++i) {
-        if (i == 0 || op.same_rows)
+        if (i == 0 || op.again)
             bench_fb::set_up(op, pixels, scale);
         uint64_t start = cycles();
         op.console();

@@ -21,38 +21,75 @@ static_assert(sizeof TEXT80 - 1 == 80);
 constexpr uint32_t WIDTH[] = {0, 800, 1280}, HEIGHT[] = {0, 600, 800};
 inline Char cells[80 * 25];
 
+// 2000 characters of a kernel's log: lines of 30 to 79 characters, each
+// ending in a newline; made by log_text().
+constexpr size_t LOG_LENGTH = 2000;
+inline char log[LOG_LENGTH + 1];
+
+inline void log_text()
+{
+    static const char words[] = "usb 1-1: new high-speed device number 3 using xhci_hcd "
+                                "EXT4-fs (sda2): mounted filesystem with ordered data mode ";
+    size_t at = 0, line = 0, from = 0;
+    while (at < LOG_LENGTH) {
+        const size_t length = 30 + line * 17 % 50; // of the line, newline included
+        for (size_t i = 0; i + 1 < length && at < LOG_LENGTH; ++i)
+            log[at++] = words[(from + i) % (sizeof words - 1)];
+        if (at < LOG_LENGTH)
+            log[at++] = '\n';
+        from += length;
+        ++line;
+    }
+    log[LOG_LENGTH] = '\0';
+}
+
+// The screen before each call: rows of text that differ, rows that hold
+// the same line, or blanks in the current colour.
+enum Screen { ROWS_DIFFER, ROWS_ALIKE, BLANK };
+
 struct Operation {
     const char *name;
-    bool same_rows; // every row holds the same line before each call
+    Screen screen;
+    bool again; // the screen is set up again before every call
     void (*console)();
     void (*base)();
 };
 
 // clang-format off
 inline const Operation OPERATIONS[] = {
-    {"print_char", false,
+    {"print_char", ROWS_DIFFER, false,
      [] { col = 0; print_char('x'); },
      [] { fb_baseline::col = 0; fb_baseline::print_char('x'); }},
-    {"str_80", false,
+    {"str_80", ROWS_DIFFER, false,
      [] { row = 0; col = 0; print_str(TEXT80); },
      [] { fb_baseline::row = 0; fb_baseline::col = 0; fb_baseline::print_str(TEXT80); }},
-    {"scroll", false,
+    {"scroll", ROWS_DIFFER, false,
      [] { row = 24; print_newline(); },
      [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
-    {"scroll_same", true,
+    {"scroll_same", ROWS_ALIKE, true,
      [] { row = 24; print_newline(); },
      [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
-    {"print_clear", false, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
+    {"print_clear", ROWS_DIFFER, false, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
+    {"clear_blank", BLANK, true, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
+    {"log_text", ROWS_DIFFER, true,
+     [] { row = 24; col = 0; print_text(log, LOG_LENGTH); },
+     [] { fb_baseline::row = 24; fb_baseline::col = 0; fb_baseline::print_str(log); }},
+    {"log_chars", ROWS_DIFFER, true,
+     [] { row = 24; col = 0; for (size_t i = 0; i < LOG_LENGTH; ++i) print_char(log[i]); },
+     [] { fb_baseline::row = 24; fb_baseline::col = 0;
+          for (size_t i = 0; i < LOG_LENGTH; ++i) fb_baseline::print_char(log[i]); }},
 };
 // clang-format on
 
-// A screen of text on both consoles: rows that differ, or all the same.
-inline void fill(bool same_rows)
+// A screen of text on both consoles, as op wants it.
+inline void fill(Screen screen)
 {
     for (size_t i = 0; i < 80 * 25; ++i) {
-        const size_t r = same_rows ? 0 : i / 80;
+        const size_t r = screen == ROWS_ALIKE ? 0 : i / 80;
         cells[i] =
             Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
+        if (screen == BLANK)
+            cells[i] = Char{' ', color};
     }
 }
 
@@ -62,7 +99,8 @@ inline bool set_up(const Operation &op, void *pixels, size_t scale)
 {
     const PrintFramebuffer fb = {
         pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
-    fill(op.same_rows);
+    log_text();
+    fill(op.screen);
     fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
     for (size_t i = 0; i < 80 * 25; ++i)
         fb_baseline::draw(i / 80, i % 80, cells[i].character, cells[i].color);

@@ -1,28 +1,32 @@
 // SPDX-License-Identifier: MIT
 // The text console on a pixel framebuffer: vgatext.cpp's rules, built
-// again with a display that also draws every cell stored.
+// again with a display that draws, at the end of each operation, every
+// cell the operation stored whose glyph or colour differs from what the
+// framebuffer shows.
 //
-// Video memory is uncached or write-combining on real hardware, and reads
-// from it are slow, so nothing here reads a pixel: cells are drawn from
-// the values stored, and a scroll redraws only the cells whose value
-// changed. A glyph's row of pixels is a whole number of 8-byte words at
-// 16, 24 and 32 bits per pixel and any scale, and goes out a word at a time.
+// Video memory is uncached or write-combining on real hardware, behind a
+// bus, and its bytes are the cost: nothing here reads a pixel, and each
+// operation writes each pixel at most once, however often it scrolled.
+// The cells are compared with a record of what was drawn, never with the
+// framebuffer. A glyph's row of pixels is a whole number of 8-byte words
+// at 16, 24 and 32 bits per pixel and any scale, and goes out a word at a
+// time; a cell whose glyph has no pixel set is a fill of its background.
 
 #include "cp437-font.h"
 #include "vgatext-fb.h"
 
 namespace {
 
-// Draws `count` cells, packed in `cells` as they are stored, from the
-// grid's cell `index` on; nothing while no framebuffer is attached.
 // Defined after the rules, whose geometry they use.
-void draw(size_t index, uint64_t cells, size_t count);
-// Draws the cells of a group of four whose value changed.
-void draw_changed(size_t index, uint64_t before, uint64_t after);
-// The object's copy of the cells, and the text screen it stands for.
-Char *copy();
+// The text screen, and the object's copy of what is stored there.
 Char *text_screen();
-bool attached();
+Char *early_copy();
+// The cells an operation stored, from `index` on, to be compared and
+// drawn when it ends.
+void touched(size_t index, size_t count);
+void touched_all();
+// Draws the cells touched that differ from what the framebuffer shows.
+void draw_touched();
 
 size_t index_of(const volatile void *to, const Char *cells)
 {
@@ -30,44 +34,46 @@ size_t index_of(const volatile void *to, const Char *cells)
 }
 
 // The same store at the same place of the text screen, with the same
-// width, while the copy stands for it.
+// width, when the cells are the copy that stands for it.
 template <class To, class Value> void mirror(To *to, Value value, const Char *cells)
 {
-    if (cells == copy() && !attached())
-        *reinterpret_cast<To *>(
-            reinterpret_cast<uintptr_t>(text_screen()) +
-            (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells))) = value;
+    if (cells == early_copy()) {
+        const ptrdiff_t offset = reinterpret_cast<const volatile char *>(to) -
+                                 reinterpret_cast<const volatile char *>(cells);
+        *reinterpret_cast<To *>(reinterpret_cast<char *>(text_screen()) + offset) = value;
+    }
 }
 
 // The cells are the object's copy (or wherever the kernel points buffer);
-// the framebuffer shows them. While buffer is the text screen, which
-// shows nothing on a machine without text mode and reads back as 0xFF
-// there, the rules work on the copy and each store goes to the text
-// screen as well: the copy, never that memory, is what scrolls and what
-// attaching shows.
+// the framebuffer shows them once each operation ends. While buffer is
+// the text screen, which shows nothing on a machine without text mode
+// and reads back as 0xFF there, the rules work on a copy of their own and
+// each store goes to the text screen as well: that copy, never that
+// memory, is what scrolls and what attaching shows.
 struct FramebufferScreen {
-    // One group of the scroll at a time: each may be a call to draw.
-    static constexpr unsigned SCROLL_UNROLL = 1;
+    static constexpr unsigned SCROLL_UNROLL = 4;
 
     static Char *screen()
     {
         Char *const cells = buffer;
-        return cells == text_screen() ? copy() : cells;
+        return cells == text_screen() ? early_copy() : cells;
     }
     template <class To, class Value> static void store(To *to, Value value, const Char *cells)
     {
         *to = value;
         mirror(to, value, cells);
-        draw(index_of(to, cells), value, sizeof(Value) / sizeof(Char));
+        touched(index_of(to, cells), sizeof(Value) / sizeof(Char));
     }
     template <class Word> static void move(Word *to, const Word *from, const Char *cells)
     {
-        const uint64_t before = *to, after = *from;
-        *to = after;
-        mirror(to, after, cells);
-        if (before != after)
-            draw_changed(index_of(to, cells), before, after);
+        const uint64_t value = *from;
+        *to = value;
+        mirror(to, value, cells);
     }
+    // A scroll touches every cell; the draw at the end finds those that
+    // changed, against what is shown, however many scrolls there were.
+    static void scrolled(const Char *) { touched_all(); }
+    static void show() { draw_touched(); }
 };
 
 } // namespace
@@ -102,6 +108,8 @@ struct Geometry {
     size_t pitch;
     size_t bits;  // per pixel, as stored: 16 for a 15-bit pixel
     size_t scale; // pixels of the framebuffer to a glyph's pixel, each way
+    size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
+    bool common;                  // 32 bits a pixel at scale 1
     uint32_t palette[PALETTE_SIZE];
 };
 
@@ -112,16 +120,50 @@ Geometry geometries[2];
 const Geometry *shown_geometry;
 
 alignas(8) Char shadow[CELLS];
+// What the kernel stored at the text screen, which may keep nothing.
+alignas(8) Char early[CELLS];
 
-Char *copy()
+// What the framebuffer shows at each cell of the grid: the value drawn
+// there last, written before the drawing, so that a call nested in it
+// can tell that the cell was taken.
+alignas(8) uint16_t drawn[CELLS];
+
+// The cells the operations in progress have stored, as one range: each
+// operation draws what differs in it before it returns, and empties it.
+// A call nested in another may draw cells the other stored; the one that
+// returns last draws whatever still differs.
+size_t touched_from = CELLS, touched_to = 0;
+
+Char *early_copy()
 {
-    return shadow;
+    return early;
 }
 
 Char *text_screen()
 {
     return reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS); // NOLINT(performance-no-int-to-ptr)
 }
+
+// The glyphs with no pixel set, which are fills of their background
+// colour: found in the font, not listed.
+struct Blanks {
+    bool glyph[256];
+};
+
+constexpr Blanks find_blanks()
+{
+    Blanks b{};
+    for (size_t g = 0; g < 256; ++g) {
+        uint8_t any = 0;
+        for (size_t y = 0; y < GLYPH_ROWS; ++y)
+            any |= FONT[g][y];
+        b.glyph[g] = any == 0;
+    }
+    return b;
+}
+
+constexpr Blanks BLANKS = find_blanks();
+static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
 
 // Draws a glyph's pixels from line on, a row of them at a time. Pixels are
 // packed into a word from its low end, as memory holds them, and a pixel
@@ -134,27 +176,44 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
     if constexpr (SCALE != 0)
         scale = SCALE;
     if constexpr (BITS == 32 && SCALE == 1) {
-        // Two pixels a word: each pair of a row's bits picks one of four.
+        // Two pixels a word, so four bits of a row are two words: a table
+        // of the sixteen pairs of words, made once a glyph, and two
+        // look-ups a row.
         uint64_t pairs[4];
+#pragma GCC unroll 4
         for (size_t p = 0; p < 4; ++p)
             pairs[p] = ((p & 2) != 0 ? foreground : background) |
                        ((p & 1) != 0 ? foreground : background) << 32;
+        uint64_t halves[16][2];
+#pragma GCC unroll 16
+        for (size_t h = 0; h < 16; ++h) {
+            halves[h][0] = pairs[h >> 2];
+            halves[h][1] = pairs[h & 3];
+        }
+#pragma GCC unroll 16
         for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
             Pixels *out = reinterpret_cast<Pixels *>(line);
-            for (size_t x = 0; x < GLYPH_WIDTH; x += 2)
-                *out++ = pairs[glyph[y] >> (GLYPH_WIDTH - 2 - x) & 3];
+            const size_t bits = glyph[y];
+            out[0] = halves[bits >> 4][0];
+            out[1] = halves[bits >> 4][1];
+            out[2] = halves[bits & 0xF][0];
+            out[3] = halves[bits & 0xF][1];
         }
         return;
     }
     if constexpr (BITS == 32 && SCALE == 2) {
         // A word a glyph pixel, on two rows of pixels.
-        const uint64_t words[2] = {background | background << 32, foreground | foreground << 32};
-        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += 2 * pitch)
+        const uint64_t ink = (foreground ^ background) * 0x0000000100000001u;
+        const uint64_t paper = background * 0x0000000100000001u;
+        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += 2 * pitch) {
+            const uint64_t bits = glyph[y];
+#pragma GCC unroll 8
             for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
-                const uint64_t word = words[glyph[y] >> (GLYPH_WIDTH - 1 - x) & 1];
+                const uint64_t word = paper ^ (ink & (0 - (bits >> (GLYPH_WIDTH - 1 - x) & 1)));
                 reinterpret_cast<Pixels *>(line)[x] = word;
                 reinterpret_cast<Pixels *>(line + pitch)[x] = word;
             }
+        }
         return;
     }
     const uint64_t ink = foreground ^ background;
@@ -181,29 +240,67 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
     }
 }
 
-void draw_cell(const Geometry &g, size_t index, uint16_t value)
+// Fills a cell with its background from line on: each row of its pixels
+// is the same few words, whose period is 8 pixels at 24 bits a pixel and
+// one word at 16 and 32. SCALE 0 takes the scale given.
+template <size_t BITS, size_t SCALE>
+void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background)
 {
-    if (index >= CELLS)
-        return;
+    if constexpr (SCALE != 0)
+        scale = SCALE;
+    constexpr size_t PERIOD = BITS == 24 ? 3 : 1;
+    uint64_t words[PERIOD];
+    if constexpr (BITS == 24) {
+        words[0] = background | background << 24 | background << 48;
+        words[1] = background >> 16 | background << 8 | background << 32 | background << 56;
+        words[2] = background >> 8 | background << 16 | background << 40;
+    } else if constexpr (BITS == 32) {
+        words[0] = background * 0x0000000100000001u;
+    } else {
+        words[0] = background * 0x0001000100010001u;
+    }
+    const size_t row_words = GLYPH_WIDTH * scale * BITS / 64;
+#pragma GCC unroll 16
+    for (size_t y = 0; y < GLYPH_ROWS * scale; ++y, line += pitch) {
+        Pixels *out = reinterpret_cast<Pixels *>(line);
+#pragma GCC unroll 4
+        for (size_t w = 0; w < row_words; w += PERIOD)
+            for (size_t k = 0; k < PERIOD; ++k)
+                *out++ = words[k];
+    }
+}
+
+// Draws cell `index`, below CELLS, as `value` says. Inlined into its one
+// caller, so that drawing a cell pays for one frame, not two.
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, size_t index, uint16_t value)
+{
     const uint8_t *glyph = FONT[value & 0xFF];
     const uint8_t attribute = static_cast<uint8_t>(value >> 8);
     const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
-    const size_t r = index / NUM_COLS, c = index % NUM_COLS;
-    uint8_t *line =
-        g.origin + r * GLYPH_ROWS * g.scale * g.pitch + c * GLYPH_WIDTH * g.scale * g.bits / 8;
+    uint8_t *line = g.origin + index / NUM_COLS * g.row_bytes + index % NUM_COLS * g.cell_bytes;
     // Direct calls, not a pointer: the stack check follows them.
-    if (g.bits == 32 && g.scale == 1)
+    if (BLANKS.glyph[value & 0xFF]) {
+        if (g.common)
+            fill<32, 1>(line, g.pitch, g.scale, background);
+        else if (g.bits == 32)
+            fill<32, 0>(line, g.pitch, g.scale, background);
+        else if (g.bits == 24)
+            fill<24, 0>(line, g.pitch, g.scale, background);
+        else
+            fill<16, 0>(line, g.pitch, g.scale, background);
+    } else if (g.common) {
         draw_glyph<32, 1>(line, g.pitch, g.scale, glyph, foreground, background);
-    else if (g.bits == 32 && g.scale == 2)
+    } else if (g.bits == 32 && g.scale == 2) {
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
-    else if (g.bits == 32)
+    } else if (g.bits == 32) {
         draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
-    else if (g.bits == 16)
+    } else if (g.bits == 16) {
         draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
-    else if (g.scale == 1)
+    } else if (g.scale == 1) {
         draw_glyph<24, 1>(line, g.pitch, g.scale, glyph, foreground, background);
-    else
+    } else {
         draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    }
 }
 
 const Geometry *shown()
@@ -211,25 +308,76 @@ const Geometry *shown()
     return __atomic_load_n(&shown_geometry, __ATOMIC_ACQUIRE);
 }
 
-bool attached()
+void touched(size_t index, size_t count)
 {
-    return shown() != nullptr;
+    if (index < touched_from)
+        touched_from = index;
+    if (index + count > touched_to)
+        touched_to = index + count;
 }
 
-void draw(size_t index, uint64_t cells, size_t count)
+void touched_all()
 {
-    if (const Geometry *g = shown())
-        for (size_t i = 0; i < count; ++i)
-            draw_cell(*g, index + i, static_cast<uint16_t>(cells >> (16 * i)));
+    touched_from = 0;
+    touched_to = CELLS;
 }
 
-void draw_changed(size_t index, uint64_t before, uint64_t after)
+uint16_t drawn_at(size_t index)
 {
-    if (const Geometry *g = shown())
-        for (size_t i = 0; i < GROUP; ++i)
-            if (static_cast<uint16_t>(before >> (16 * i)) !=
-                static_cast<uint16_t>(after >> (16 * i)))
-                draw_cell(*g, index + i, static_cast<uint16_t>(after >> (16 * i)));
+    return __atomic_load_n(&drawn[index], __ATOMIC_RELAXED);
+}
+
+// Draws one cell whose value differs from what is shown. When a call
+// nested in the drawing drew the cell too, this one's pixels may be over
+// part of it: the cell is drawn again, as it is now.
+void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
+{
+    for (;;) {
+        __atomic_store_n(&drawn[index], value, __ATOMIC_RELAXED);
+        draw_cell(g, index, value);
+        if (drawn_at(index) == value)
+            return;
+        const Cell *now = reinterpret_cast<const Cell *>(cells + index);
+        value = *now;
+    }
+}
+
+// Draws the cells of a group of four whose value differs from the one
+// shown: those whose bits differ.
+[[gnu::noinline]] void draw_group(const Geometry &g, const Char *cells, size_t index,
+                                  uint64_t value, uint64_t shown_value)
+{
+    for (uint64_t differ = value ^ shown_value; differ != 0;) {
+        const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
+        redraw(g, cells, index + i, static_cast<uint16_t>(value >> (16 * i)));
+        differ &= ~(uint64_t{0xFFFF} << (16 * i));
+    }
+}
+
+// The groups of four cells from `from` to `to`: one comparison a group
+// with what is shown.
+void draw_differences(const Geometry &g, const Char *cells, size_t from, size_t to)
+{
+    for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
+        uint64_t value, shown_value;
+        __builtin_memcpy(&value, cells + index, sizeof value);
+        __builtin_memcpy(&shown_value, &drawn[index], sizeof shown_value);
+        if (value != shown_value)
+            draw_group(g, cells, index, value, shown_value);
+    }
+}
+
+void draw_touched()
+{
+    const Geometry *g = shown();
+    if (g == nullptr)
+        return;
+    const size_t from = touched_from;
+    const size_t to = touched_to < CELLS ? touched_to : CELLS;
+    touched_from = CELLS;
+    touched_to = 0;
+    if (from < to)
+        draw_differences(*g, FramebufferScreen::screen(), from, to);
 }
 
 // A channel's share of a pixel: its 8-bit palette value scaled to the
@@ -274,6 +422,9 @@ void measure(Geometry &g, const PrintFramebuffer *fb)
     const size_t left = (fb->width - GRID_WIDTH * g.scale) / 2;
     const size_t top = (fb->height - GRID_HEIGHT * g.scale) / 2;
     g.origin = static_cast<uint8_t *>(fb->address) + top * g.pitch + left * g.bits / 8;
+    g.row_bytes = GLYPH_ROWS * g.scale * g.pitch;
+    g.cell_bytes = GLYPH_WIDTH * g.scale * g.bits / 8;
+    g.common = g.bits == 32 && g.scale == 1;
     for (size_t i = 0; i < PALETTE_SIZE; ++i)
         g.palette[i] = channel(PALETTE[i][0], fb->red_position, fb->red_size) |
                        channel(PALETTE[i][1], fb->green_position, fb->green_size) |
@@ -315,8 +466,10 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
     clear(framebuffer);
     buffer = shadow;
     __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
+    touched_from = CELLS;
+    touched_to = 0;
     for (size_t i = 0; i < CELLS; ++i)
-        draw_cell(g, i, cell(shadow[i].character, shadow[i].color));
+        redraw(g, shadow, i, cell(shadow[i].character, shadow[i].color));
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 

@@ -9,7 +9,8 @@
 //
 // These are the console's rules: the cursor, the deferred wrap, newlines
 // and scrolling. Every store of cells goes through Display, which shows
-// them: here the text screen, which shows what is stored in it. The
+// them, at the latest when the operation ends: here the text screen,
+// which shows what is stored in it. The
 // framebuffer console (vgatext-fb.cpp) defines VGATEXT_DISPLAY as its own
 // display, which also draws each cell stored, and builds this file again.
 
@@ -49,6 +50,10 @@ struct TextScreen {
     }
     // Moves a group of cells within the screen at `cells`.
     static void move(Word *to, const Word *from, const Char *) { *to = *from; }
+    // After the moves of a scroll of the screen at `cells`.
+    static void scrolled(const Char *) {}
+    // At the end of each operation, once its cells are stored.
+    static void show() {}
 };
 #define VGATEXT_DISPLAY TextScreen
 #endif
@@ -112,6 +117,7 @@ void blank_row(Char *cells, uint8_t attribute, size_t r)
 #pragma GCC unroll Display::SCROLL_UNROLL
     for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
         Display::move(to++, from++, cells);
+    Display::scrolled(cells);
     blank_row(cells, attribute, NUM_ROWS - 1);
 }
 
@@ -147,6 +153,7 @@ void put(State &s, char character)
     State s = load();
     put(s, character);
     store(s);
+    Display::show();
 }
 
 // Text, a row's run at a time: the glyphs that land on one row, up to a
@@ -281,6 +288,7 @@ template <class Text> void write(Text text)
         col = s.col;
     else
         write_rest(s.cells, s.row, s.col, s.color, text);
+    Display::show();
 }
 
 } // namespace
@@ -299,12 +307,14 @@ void clear_row(size_t row)
 {
     if (row < NUM_ROWS)
         blank_row(Display::screen(), color, row);
+    Display::show();
 }
 
 void print_clear(void)
 {
     for (size_t r = 0; r < NUM_ROWS; ++r)
         blank_row(Display::screen(), color, r);
+    Display::show();
 }
 
 void print_newline(void)
@@ -312,6 +322,7 @@ void print_newline(void)
     State s = load();
     newline(s);
     store(s);
+    Display::show();
 }
 
 void print_char(char character)
@@ -324,6 +335,7 @@ void print_char(char character)
         Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
                        cell(static_cast<uint8_t>(character), color), cells);
         col = at + 1;
+        Display::show();
         return;
     }
     put_with_newline(character);

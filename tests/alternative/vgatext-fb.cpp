@@ -77,8 +77,9 @@ static void draw_cell(size_t i)
 }
 
 // Before an operation: on the text screen, with nothing attached, the
-// operation works on the copy.
-static bool on_copy()
+// operation works on the copy. Out of line, as show() is, so that a
+// debugger's breakpoint on an operation stops in the operation itself.
+[[gnu::noinline]] static bool on_copy()
 {
     if (attached || buffer != TEXT_SCREEN)
         return false;
@@ -86,7 +87,7 @@ static bool on_copy()
     return true;
 }
 
-static void show(bool copied)
+[[gnu::noinline]] static void show(bool copied)
 {
     if (copied) {
         for (size_t i = 0; i < CELLS; i++)
