@@ -240,34 +240,60 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
     }
 }
 
-// Fills a cell with its background from line on: each row of its pixels
-// is the same few words, whose period is 8 pixels at 24 bits a pixel and
-// one word at 16 and 32. SCALE 0 takes the scale given.
+// Fills `count` cells of a row with their background from line on: each
+// row of their pixels is the same few words, whose period is 8 pixels
+// (3 words) at 24 bits a pixel and one word at 16 and 32. SCALE 0 takes
+// the scale given.
 template <size_t BITS, size_t SCALE>
-void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background)
+void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background, size_t count = 1)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
-    constexpr size_t PERIOD = BITS == 24 ? 3 : 1;
-    uint64_t words[PERIOD];
+    // A cell's row of pixels at scale 1 is BITS / 8 words: its 8 pixels.
+    const size_t row_words = count * scale * (BITS / 8);
     if constexpr (BITS == 24) {
-        words[0] = background | background << 24 | background << 48;
-        words[1] = background >> 16 | background << 8 | background << 32 | background << 56;
-        words[2] = background >> 8 | background << 16 | background << 40;
-    } else if constexpr (BITS == 32) {
-        words[0] = background * 0x0000000100000001u;
+        const uint64_t first = background | background << 24 | background << 48;
+        const uint64_t second =
+            background >> 16 | background << 8 | background << 32 | background << 56;
+        const uint64_t third = background >> 8 | background << 16 | background << 40;
+        for (size_t y = 0; y < GLYPH_ROWS * scale; ++y, line += pitch) {
+            Pixels *out = reinterpret_cast<Pixels *>(line);
+            for (size_t w = 0; w < row_words; w += 3) {
+                out[w] = first;
+                out[w + 1] = second;
+                out[w + 2] = third;
+            }
+        }
     } else {
-        words[0] = background * 0x0001000100010001u;
-    }
-    const size_t row_words = GLYPH_WIDTH * scale * BITS / 64;
-#pragma GCC unroll 16
-    for (size_t y = 0; y < GLYPH_ROWS * scale; ++y, line += pitch) {
-        Pixels *out = reinterpret_cast<Pixels *>(line);
+        const uint64_t word = BITS == 32 ? background * 0x0000000100000001u
+                                         : background * 0x0001000100010001u;
+        for (size_t y = 0; y < GLYPH_ROWS * scale; ++y, line += pitch) {
+            Pixels *out = reinterpret_cast<Pixels *>(line);
 #pragma GCC unroll 4
-        for (size_t w = 0; w < row_words; w += PERIOD)
-            for (size_t k = 0; k < PERIOD; ++k)
-                *out++ = words[k];
+            for (size_t w = 0; w < row_words; w += 2) {
+                out[w] = word;
+                out[w + 1] = word;
+            }
+        }
     }
+}
+
+// Fills `count` cells of a row from line on with background.
+void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t count)
+{
+    if (g.common)
+        fill<32, 1>(line, g.pitch, g.scale, background, count);
+    else if (g.bits == 32)
+        fill<32, 0>(line, g.pitch, g.scale, background, count);
+    else if (g.bits == 24)
+        fill<24, 0>(line, g.pitch, g.scale, background, count);
+    else
+        fill<16, 0>(line, g.pitch, g.scale, background, count);
+}
+
+uint8_t *cell_line(const Geometry &g, size_t index)
+{
+    return g.origin + index / NUM_COLS * g.row_bytes + index % NUM_COLS * g.cell_bytes;
 }
 
 // Draws cell `index`, below CELLS, as `value` says. Inlined into its one
@@ -277,17 +303,10 @@ void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background)
     const uint8_t *glyph = FONT[value & 0xFF];
     const uint8_t attribute = static_cast<uint8_t>(value >> 8);
     const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
-    uint8_t *line = g.origin + index / NUM_COLS * g.row_bytes + index % NUM_COLS * g.cell_bytes;
+    uint8_t *line = cell_line(g, index);
     // Direct calls, not a pointer: the stack check follows them.
     if (BLANKS.glyph[value & 0xFF]) {
-        if (g.common)
-            fill<32, 1>(line, g.pitch, g.scale, background);
-        else if (g.bits == 32)
-            fill<32, 0>(line, g.pitch, g.scale, background);
-        else if (g.bits == 24)
-            fill<24, 0>(line, g.pitch, g.scale, background);
-        else
-            fill<16, 0>(line, g.pitch, g.scale, background);
+        fill_cells(g, line, background, 1);
     } else if (g.common) {
         draw_glyph<32, 1>(line, g.pitch, g.scale, glyph, foreground, background);
     } else if (g.bits == 32 && g.scale == 2) {
@@ -354,16 +373,53 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
     }
 }
 
+// True when the four cells are one blank glyph in one colour.
+bool blank_group(uint64_t value)
+{
+    const auto first = static_cast<uint16_t>(value);
+    return value == 0x0001000100010001u * first && BLANKS.glyph[first & 0xFF];
+}
+
+uint64_t group_at(const void *cells)
+{
+    uint64_t value;
+    __builtin_memcpy(&value, cells, sizeof value);
+    return value;
+}
+
+// Fills the cells from `from` to `to`, on one row and all `value`, a
+// blank: one rectangle of their background. A cell that a call nested in
+// the fill drew meanwhile is drawn again, as it is now.
+[[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t from, size_t to,
+                                uint16_t value)
+{
+    for (size_t i = from; i < to; ++i)
+        __atomic_store_n(&drawn[i], value, __ATOMIC_RELAXED);
+    fill_cells(g, cell_line(g, from), g.palette[value >> 12], to - from);
+    for (size_t i = from; i < to; ++i)
+        if (drawn_at(i) != value)
+            redraw(g, cells, i, *reinterpret_cast<const Cell *>(cells + i));
+}
+
 // The groups of four cells from `from` to `to`: one comparison a group
-// with what is shown.
+// with what is shown; a run of groups of one blank on a row, as a cleared
+// row or a scroll's new bottom row has, is one fill.
 void draw_differences(const Geometry &g, const Char *cells, size_t from, size_t to)
 {
     for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
-        uint64_t value, shown_value;
-        __builtin_memcpy(&value, cells + index, sizeof value);
-        __builtin_memcpy(&shown_value, &drawn[index], sizeof shown_value);
-        if (value != shown_value)
+        const uint64_t value = group_at(cells + index), shown_value = group_at(&drawn[index]);
+        if (value == shown_value)
+            continue;
+        if (!blank_group(value)) {
             draw_group(g, cells, index, value, shown_value);
+            continue;
+        }
+        size_t end = index + GROUP;
+        while (end < to && end % NUM_COLS != 0 && group_at(cells + end) == value &&
+               group_at(&drawn[end]) != value)
+            end += GROUP;
+        fill_run(g, cells, index, end, static_cast<uint16_t>(value));
+        index = end - GROUP;
     }
 }
 
