@@ -106,8 +106,8 @@ using Byte = volatile uint8_t;
 struct Geometry {
     uint8_t *origin; // the first byte of the grid's top left pixel
     size_t pitch;
-    size_t bits;  // per pixel, as stored: 16 for a 15-bit pixel
-    size_t scale; // pixels of the framebuffer to a glyph's pixel, each way
+    size_t bits;                  // per pixel, as stored: 16 for a 15-bit pixel
+    size_t scale;                 // pixels of the framebuffer to a glyph's pixel, each way
     size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
     bool common;                  // 32 bits a pixel at scale 1
     uint32_t palette[PALETTE_SIZE];
@@ -124,9 +124,14 @@ alignas(8) Char shadow[CELLS];
 alignas(8) Char early[CELLS];
 
 // What the framebuffer shows at each cell of the grid: the value drawn
-// there last, written before the drawing, so that a call nested in it
-// can tell that the cell was taken.
+// there last, recorded once it is drawn.
 alignas(8) uint16_t drawn[CELLS];
+
+// The cells being drawn by the call a call is nested in, if any: their
+// pixels may be part one value, part another, whatever the record says,
+// so the nested call draws them again. The first and the one past the
+// last, as one word: a nested call reads both or neither.
+uint32_t drawing = 0;
 
 // The cells the operations in progress have stored, as one range: each
 // operation draws what differs in it before it returns, and empties it.
@@ -265,8 +270,8 @@ void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background, size_t
             }
         }
     } else {
-        const uint64_t word = BITS == 32 ? background * 0x0000000100000001u
-                                         : background * 0x0001000100010001u;
+        const uint64_t word =
+            BITS == 32 ? background * 0x0000000100000001u : background * 0x0001000100010001u;
         for (size_t y = 0; y < GLYPH_ROWS * scale; ++y, line += pitch) {
             Pixels *out = reinterpret_cast<Pixels *>(line);
 #pragma GCC unroll 4
@@ -341,32 +346,62 @@ void touched_all()
     touched_to = CELLS;
 }
 
-uint16_t drawn_at(size_t index)
+// True when a cell from `from` to `to` is being drawn by an interrupted call.
+bool being_drawn(size_t from, size_t to)
 {
-    return __atomic_load_n(&drawn[index], __ATOMIC_RELAXED);
+    const uint32_t d = __atomic_load_n(&drawing, __ATOMIC_RELAXED);
+    return from < (d >> 16) && (d & 0xFFFF) < to;
 }
 
-// Draws one cell whose value differs from what is shown. When a call
-// nested in the drawing drew the cell too, this one's pixels may be over
-// part of it: the cell is drawn again, as it is now.
+// Marks the cells from `from` to `to` as being drawn, for the calls
+// nested in the drawing, and returns what was marked before.
+uint32_t start_drawing(size_t from, size_t to)
+{
+    const uint32_t before = __atomic_load_n(&drawing, __ATOMIC_RELAXED);
+    __atomic_store_n(&drawing, static_cast<uint32_t>(from | to << 16), __ATOMIC_RELAXED);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // before the first pixel
+    return before;
+}
+
+void end_drawing(uint32_t before)
+{
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // after the last record
+    __atomic_store_n(&drawing, before, __ATOMIC_RELAXED);
+}
+
+uint16_t cell_at(const Char *cells, size_t index)
+{
+    return *reinterpret_cast<const Cell *>(cells + index);
+}
+
+// Draws one cell as `value`, then records it. A call nested in the
+// drawing may have stored another value there: then the cell is drawn
+// again, as it is now.
 void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
 {
+    const uint32_t before = start_drawing(index, index + 1);
     for (;;) {
-        __atomic_store_n(&drawn[index], value, __ATOMIC_RELAXED);
         draw_cell(g, index, value);
-        if (drawn_at(index) == value)
-            return;
-        const Cell *now = reinterpret_cast<const Cell *>(cells + index);
-        value = *now;
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        __atomic_store_n(&drawn[index], value, __ATOMIC_RELAXED);
+        const uint16_t now = cell_at(cells, index);
+        if (now == value)
+            break;
+        value = now;
     }
+    end_drawing(before);
 }
 
 // Draws the cells of a group of four whose value differs from the one
-// shown: those whose bits differ.
+// shown: those whose bits differ, or all four while an interrupted call
+// is drawing one of them.
 [[gnu::noinline]] void draw_group(const Geometry &g, const Char *cells, size_t index,
                                   uint64_t value, uint64_t shown_value)
 {
-    for (uint64_t differ = value ^ shown_value; differ != 0;) {
+    uint64_t differ = value ^ shown_value;
+    if (being_drawn(index, index + GROUP))
+        differ = ~uint64_t{0};
+    while (differ != 0) {
         const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
         redraw(g, cells, index + i, static_cast<uint16_t>(value >> (16 * i)));
         differ &= ~(uint64_t{0xFFFF} << (16 * i));
@@ -376,8 +411,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
 // True when the four cells are one blank glyph in one colour.
 bool blank_group(uint64_t value)
 {
-    const auto first = static_cast<uint16_t>(value);
-    return value == 0x0001000100010001u * first && BLANKS.glyph[first & 0xFF];
+    return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF);
 }
 
 uint64_t group_at(const void *cells)
@@ -389,16 +423,19 @@ uint64_t group_at(const void *cells)
 
 // Fills the cells from `from` to `to`, on one row and all `value`, a
 // blank: one rectangle of their background. A cell that a call nested in
-// the fill drew meanwhile is drawn again, as it is now.
+// the fill stored meanwhile is drawn again, as it is now.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t from, size_t to,
                                 uint16_t value)
 {
+    const uint32_t before = start_drawing(from, to);
+    fill_cells(g, cell_line(g, from), g.palette[value >> 12], to - from);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     for (size_t i = from; i < to; ++i)
         __atomic_store_n(&drawn[i], value, __ATOMIC_RELAXED);
-    fill_cells(g, cell_line(g, from), g.palette[value >> 12], to - from);
     for (size_t i = from; i < to; ++i)
-        if (drawn_at(i) != value)
-            redraw(g, cells, i, *reinterpret_cast<const Cell *>(cells + i));
+        if (cell_at(cells, i) != value)
+            redraw(g, cells, i, cell_at(cells, i));
+    end_drawing(before);
 }
 
 // The groups of four cells from `from` to `to`: one comparison a group
@@ -408,7 +445,7 @@ void draw_differences(const Geometry &g, const Char *cells, size_t from, size_t 
 {
     for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
         const uint64_t value = group_at(cells + index), shown_value = group_at(&drawn[index]);
-        if (value == shown_value)
+        if (value == shown_value && !being_drawn(index, index + GROUP))
             continue;
         if (!blank_group(value)) {
             draw_group(g, cells, index, value, shown_value);
@@ -416,7 +453,7 @@ void draw_differences(const Geometry &g, const Char *cells, size_t from, size_t 
         }
         size_t end = index + GROUP;
         while (end < to && end % NUM_COLS != 0 && group_at(cells + end) == value &&
-               group_at(&drawn[end]) != value)
+               (group_at(&drawn[end]) != value || being_drawn(end, end + GROUP)))
             end += GROUP;
         fill_run(g, cells, index, end, static_cast<uint16_t>(value));
         index = end - GROUP;

@@ -225,4 +225,25 @@ inline std::string difference(const Layout &l, const uint8_t *pixels, const uint
     return s;
 }
 
+// Where cell `index` of the grid differs from the drawing of cells, or "".
+inline std::string cell_difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells,
+                                   size_t index)
+{
+    const size_t scale = scale_of(l), bytes = l.pixel_bytes();
+    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2 + index % COLS * GLYPH_W * scale;
+    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2 + index / COLS * GLYPH_H * scale;
+    for (size_t y = top; y < top + GLYPH_H * scale; ++y)
+        for (size_t x = left; x < left + GLYPH_W * scale; ++x) {
+            const uint32_t v = pixel_value(l, shown_rgb(l, cells, x, y));
+            for (size_t b = 0; b < bytes; ++b)
+                if (pixels[y * l.pitch + x * bytes + b] != static_cast<uint8_t>(v >> (8 * b))) {
+                    char why[120];
+                    std::snprintf(why, sizeof why, "pixel (%zu, %zu) of cell row %zu, col %zu", x,
+                                  y, index / COLS, index % COLS);
+                    return why;
+                }
+        }
+    return "";
+}
+
 } // namespace reference

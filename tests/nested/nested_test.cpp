@@ -105,21 +105,22 @@ const Outer OUTERS[] = {
 struct Nested {
     const char *name;
     void (*call)(Drive &);
+    bool every_cell; // it stores every cell of the screen
 };
 
 // clang-format off
 const Nested NESTEDS[] = {
-    {"a line ending in a newline", [](Drive &d) { d.str("nested: tick\n"); }},
-    {"30 newlines", [](Drive &d) { for (int i = 0; i < 30; ++i) d.newline(); }},
-    {"print_clear", [](Drive &d) { d.clear(); }},
-    {"81 characters", [](Drive &d) { for (int i = 0; i < 81; ++i) d.ch('#'); }},
+    {"a line ending in a newline", [](Drive &d) { d.str("nested: tick\n"); }, false},
+    {"30 newlines", [](Drive &d) { for (int i = 0; i < 30; ++i) d.newline(); }, true},
+    {"print_clear", [](Drive &d) { d.clear(); }, true},
+    {"81 characters", [](Drive &d) { for (int i = 0; i < 81; ++i) d.ch('#'); }, false},
     {"print_set_color and a character",
-     [](Drive &d) { d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); d.ch('!'); }},
-    {"a full bottom row", [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80); }},
+     [](Drive &d) { d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); d.ch('!'); }, false},
+    {"a full bottom row", [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80); }, false},
     {"a full row 12, the cursor moved there by hand",
-     [](Drive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(ROW_OF_80); }},
+     [](Drive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(ROW_OF_80); }, false},
     {"column 0 of the bottom row after a scroll",
-     [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80 "\n"); }},
+     [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80 "\n"); }, false},
 };
 // clang-format on
 
@@ -142,6 +143,23 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
 }
 // Scale 1 with a margin of four pixels around the grid.
 const Layout LAYOUT = {"648x408x32", 648, 408, 2592, 32, 16, 8, 8, 8, 0, 8};
+const GuardedFramebuffer *attached_framebuffer; // in the row's process
+
+// The first cell the nested call stored that the framebuffer does not
+// show, or "": those that changed, or every cell of a call that stores
+// them all, over whatever the interrupted call had stored.
+std::string nested_text_undrawn(const Model &before, const Model &after, bool every_cell)
+{
+    const uint8_t *cells = &after.cell[0][0][0];
+    for (size_t i = 0; i < 80 * 25; ++i)
+        if (every_cell || std::memcmp(&before.cell[0][0][0] + 2 * i, cells + 2 * i, 2) != 0) {
+            const std::string d =
+                reference::cell_difference(LAYOUT, attached_framebuffer->pixels(), cells, i);
+            if (!d.empty())
+                return d;
+        }
+    return "";
+}
 #endif
 
 // The row a process is stepping through, and what it has found.
@@ -159,8 +177,10 @@ Stepping stepping;
 Drive drive; // in a child: the nested call, and what it should leave
 
 // In a child, at the interruption point: the nested call, checked against
-// the same call on the model from the state it found. A failure ends the
-// child here, as a handler that never returns would.
+// the same call on the model from the state it found, and, on the
+// framebuffer, that every cell it changed is drawn: a handler that never
+// returns leaves its text on the screen. A failure ends the child here,
+// as a handler that never returns would.
 void nested_call()
 {
     char *why = stepping.shared->why;
@@ -171,6 +191,9 @@ void nested_call()
     }
     const Model &expected = drive.model;
     drive.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
+#ifdef VGATEXT_FB
+    const Model before = drive.model;
+#endif
     stepping.nested->call(drive);
     const long cell = expected.mismatch(reinterpret_cast<const uint8_t *>(buffer));
     if (cell >= 0)
@@ -183,6 +206,13 @@ void nested_call()
                       "the nested call left the cursor at %zu,%zu colour %02x, alone it gives "
                       "%zu,%zu colour %02x",
                       row, col, color, expected.row, expected.col, expected.color);
+#ifdef VGATEXT_FB
+    else if (const std::string undrawn =
+                 nested_text_undrawn(before, expected, stepping.nested->every_cell);
+             !undrawn.empty())
+        std::snprintf(why, sizeof stepping.shared->why, "the nested call's text is not drawn: %s",
+                      undrawn.c_str());
+#endif
     else
         return;
     _exit(1);
@@ -234,6 +264,7 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
     GuardedScreen screen(odd);
 #ifdef VGATEXT_FB
     GuardedFramebuffer fb(LAYOUT);
+    attached_framebuffer = &fb;
 #endif
     auto set_up = [&] {
         screen.fill_pattern(7);
