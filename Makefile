@@ -710,7 +710,7 @@ bench:
 	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-kernel.bin \
 	    build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
 	@bench/run.sh build/bench gcc build/bench-fb; s1=$$?; \
-	    bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
+	    GCC_GLYPH=build/bench-fb.glyph bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
 	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \
 	    bench/guest.sh build/bench-fb-kernel.bin gcc && bench/guest.sh build/clang/bench-fb-kernel.bin clang && \
 	    [ $$s1 = 0 ] && [ $$s2 = 0 ]

@@ -165,6 +165,8 @@ once() {
     read -r i1 rb1 wb1 < <(measure "$1" "$2" 1)
     if [ "$1" = baseline ]; then
         accesses="$(((rb1 - rb0) / 4)) $(((wb1 - wb0) / 4))"
+    elif [ "${2%@*}" = log_chars ]; then
+        accesses="- -" # millions of accesses, a fault each: minutes
     else
         accesses=$("$fb_bench" "$1" "$2" 1 accesses)
     fi
@@ -176,29 +178,55 @@ printf '\n%s framebuffer object at 32 bits a pixel: framebuffer accesses, bytes 
 printf '%-16s | %6s %8s %6s %9s %8s | %6s %8s %6s %9s %8s | %s\n' operation reads 'bytes' writes bytes \
     instr reads bytes writes bytes instr 'target (this console)'
 printf '%-16s | %-42s | %-42s |\n' '' '  this console' '  baseline, a pixel an access (bytes / 4)'
-# operation@scale, most bytes read, most writes, most bytes written (- for
-# no limit); 40960 bytes are one row of cells' pixels at scale 1
+# operation@scale, most bytes read, most writes, most bytes written, most
+# instructions (- for no limit; GCC/Clang where the two differ). 40960
+# bytes are one row of cells' pixels at scale 1, 1024000 the grid's. The
+# scroll's and print_clear's limits are the instructions of the object
+# that drew every cell as it was stored, the one before drawing at the
+# end of each call.
 for spec in \
-    "print_char@1 0 64 -" "print_char@2 0 - -" \
-    "str_80@1 0 - -" "str_80@2 0 - -" \
-    "scroll@1 0 - -" "scroll@2 0 - -" \
-    "scroll_same@1 0 - 40960" "scroll_same@2 0 - 163840" \
-    "print_clear@1 0 - -" "print_clear@2 0 - -"; do
-    read -r op max_read max_writes max_written <<<"$spec"
+    "print_char@1 0 64 512 500" "print_char@2 0 - - -" \
+    "str_80@1 0 - 40960 -" "str_80@2 0 - - -" \
+    "log_text@1 0 - 1024000 1500000" "log_text@2 0 - 4096000 -" \
+    "log_chars@1 0 - - -" "log_chars@2 0 - - -" \
+    "scroll@1 0 - 1024000 1656972/831125" "scroll@2 0 - - -" \
+    "scroll_same@1 0 - 40960 20000" "scroll_same@2 0 - 163840 -" \
+    "print_clear@1 0 - 1024000 1642704/821215" "print_clear@2 0 - - -" \
+    "clear_blank@1 0 - 0 -" "clear_blank@2 0 - 0 -"; do
+    read -r op max_read max_writes max_written max_instr <<<"$spec"
+    case $max_instr in
+    */*) [ "$label" = gcc ] && max_instr=${max_instr%/*} || max_instr=${max_instr#*/} ;;
+    esac
     read -r cr cw ci crb cwb < <(once vgatext "$op")
     read -r br bw bi brb bwb < <(once baseline "$op")
     [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
     target="<= $max_read bytes read"
     [ "$max_writes" = - ] || target="$target, <= $max_writes writes"
     [ "$max_written" = - ] || target="$target, <= $max_written bytes written"
+    [ "$max_instr" = - ] || target="$target, <= $max_instr instr"
     verdict=met
     if [ "$crb" -gt "$max_read" ] || { [ "$max_writes" != - ] && [ "$cw" -gt "$max_writes" ]; } ||
-        { [ "$max_written" != - ] && [ "$cwb" -gt "$max_written" ]; }; then
+        { [ "$max_written" != - ] && [ "$cwb" -gt "$max_written" ]; } ||
+        { [ "$max_instr" != - ] && [ "$ci" -gt "$max_instr" ]; }; then
         verdict=MISSED missed=1
     fi
-    printf '%-16s | %6d %8d %6d %9d %8d | %6d %8d %6d %9d %8d | %s %s\n' "$op" "$cr" "$crb" "$cw" "$cwb" "$ci" \
+    printf '%-16s | %6s %8d %6s %9d %8d | %6d %8d %6d %9d %8d | %s %s\n' "$op" "$cr" "$crb" "$cw" "$cwb" "$ci" \
         "$br" "$brb" "$bw" "$bwb" "$bi" "$target" "$verdict"
+    # Instructions a glyph: the scroll of rows that differ draws 2000.
+    [ "$op" = scroll@1 ] && echo $((ci / 2000)) >"$fb_bench.glyph"
 done
 echo 'OP@1: on 800x600 at scale 1; OP@2: on 1280x800 at scale 2; scroll: of 25 rows that differ;'
-echo 'scroll_same: of 25 rows that hold the same line; str_80: print_str of 80 characters'
+echo 'scroll_same: of 25 rows that hold the same line; str_80: print_str of 80 characters;'
+echo 'log_text: print_text of 2000 characters of log lines from the bottom row of a full screen;'
+echo 'log_chars: the same a print_char each; clear_blank: print_clear of a screen of blanks'
+glyph=$(cat "$fb_bench.glyph")
+printf 'instructions a glyph (the scroll over 2000): %d\n' "$glyph"
+# Given the GCC object's figure, Clang's run compares the two.
+if [ -n "${GCC_GLYPH:-}" ] && [ -s "$GCC_GLYPH" ]; then
+    gcc_glyph=$(cat "$GCC_GLYPH")
+    verdict=met
+    awk -v g="$gcc_glyph" -v c="$glyph" 'BEGIN { exit !(g <= 1.2 * c) }' || verdict=MISSED missed=1
+    printf 'GCC %d beside Clang %d a glyph: %s; target <= 1.2x %s\n' "$gcc_glyph" "$glyph" \
+        "$(awk -v g="$gcc_glyph" -v c="$glyph" 'BEGIN { printf "%.2fx", g / c }')" "$verdict"
+fi
 exit $missed

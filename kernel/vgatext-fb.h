@@ -7,13 +7,25 @@
  * that memory keeps nothing, and attaching shows the copy. The copy is
  * also what a scroll moves, so text the console did not store there
  * itself (the firmware's, the boot loader's) is not moved but blanked.
- * Once a framebuffer is attached, the 80x25 cells live in that copy,
- * `buffer` points there, and every cell an operation stores is also drawn: 8x16
- * code page 437 glyphs in the 16 text-mode colours (attribute bit 7 is a
- * bright background, never blinking), the grid at the largest whole scale
- * that fits, centred. The console never reads the framebuffer: a scroll
- * redraws, from the cells, only those whose glyph or colour changed. A
- * call uses at most 576 bytes of stack. */
+ *
+ * Once a framebuffer is attached, the 80x25 cells live in a copy inside
+ * the object, `buffer` points there, and they are drawn: 8x16 code page
+ * 437 glyphs in the 16 text-mode colours (attribute bit 7 is a bright
+ * background, never blinking), the grid at the largest whole scale that
+ * fits, centred. Each operation changes the cells as the text console
+ * does, and before it returns draws each cell it stored whose glyph or
+ * colour differs from what the framebuffer shows, which the object
+ * records: a call that scrolls many times writes each pixel once, and one
+ * that changes nothing writes none. A cell whose glyph has no pixel set
+ * is a fill of its background. The console never reads the framebuffer.
+ *
+ * A call nested in another (from an interrupt handler) draws the cells
+ * it stores, and may find some of the other call's cells drawn by it:
+ * the call that returns last draws whatever still differs, and a handler
+ * that never returns leaves its own text drawn. Calls made at the same
+ * time on several CPUs write nothing outside the grid either, but what
+ * they draw may lag their cells until a later call stores those cells
+ * again. A call uses at most 576 bytes of stack. */
 #pragma once
 
 #include "vgatext.h"
