@@ -64,10 +64,11 @@ GTEST := -lgtest -lgtest_main -pthread
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
-all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vostel-version
+all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o \
+     $(BUILD)/vostel-version
 
 help:
-	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o and vostel-version'
+	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o, vgaserial.o and vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
@@ -116,6 +117,13 @@ $(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vg
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
 
+# The serial port, a companion object of its own, through the console's
+# print_mirror: the console does no port I/O.
+$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/vgaserial.h kernel/vgatext.h $(BUILD)/compiler
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+
 # The hardware cursor, a companion object of its own: the console never
 # touches the CRT controller.
 $(BUILD)/vgacursor.o: kernel/vgacursor.cpp kernel/vgacursor.h kernel/vgatext.h $(BUILD)/compiler
@@ -132,7 +140,7 @@ $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 # the cursor companion: a kernel's link takes only the members it calls.
 # Without timestamps or owners, so that the same objects give the same
 # bytes.
-COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o
+COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o
 $(BUILD)/libvgatext.a: $(BUILD)/vgatext.o $(COMPANIONS)
 $(BUILD)/libvgatext-fb.a: $(BUILD)/vgatext-fb.o $(COMPANIONS)
 $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
@@ -145,8 +153,9 @@ $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
 # back end (`pkg-config --cflags --libs vgatext`, or vgatext-fb), with the
 # release identifier as its version.
 INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
-INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h
-INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o
+INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h \
+                     kernel/vgaserial.h
+INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o
 INSTALLED_CONSOLE := $(patsubst kernel/%,include/vgatext/%,$(INSTALLED_HEADERS)) \
                      $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) lib/libvgatext.a lib/libvgatext-fb.a \
                      lib/pkgconfig/vgatext.pc lib/pkgconfig/vgatext-fb.pc
@@ -183,7 +192,7 @@ $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	$(CXX) -c $< -o $@
 
 $(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h \
-                               kernel/vgatext-fb.h kernel/print_format.h $(BUILD)/compiler
+                               kernel/vgatext-fb.h kernel/print_format.h kernel/vgaserial.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
@@ -191,9 +200,10 @@ $(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o
+$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o \
+                                 $(BUILD)/vgaserial.o
 
-$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h $(BUILD)/compiler
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h kernel/vgaserial.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
@@ -225,7 +235,7 @@ $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 $(BUILD)/kernel/test-kernel.elf $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/vgatext.o
-$(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o
+$(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o
 $(BUILD)/kernel/vostel-demo.elf $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgatext-fb.o
 
 # The test kernel in the other layout the kernel code model allows, that of
@@ -236,7 +246,7 @@ $(BUILD)/kernel/boot-low.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) -DIDENTITY_ONLY -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/test-kernel.o \
-                                     $(BUILD)/vgatext.o $(BUILD)/vgacursor.o demo/kernel.ld
+                                     $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -285,11 +295,11 @@ $(BUILD)/kernel/guard-%.o: tests/smp/guard.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -DSIDE=$* -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
+$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/vgaserial.h kernel/print_format.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h $(FB_DEPS) \
+$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h kernel/vgaserial.h $(FB_DEPS) \
                                  $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
@@ -299,9 +309,9 @@ $(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 	$(CXX) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
 
 SMP_LINK = ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o \
-           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o
+           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o $(BUILD)/vgaserial.o
 SMP_DEPS = $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o $(BUILD)/kernel/guard-after.o \
-           $(BUILD)/print_format.o demo/kernel.ld
+           $(BUILD)/print_format.o $(BUILD)/vgaserial.o demo/kernel.ld
 $(BUILD)/kernel/smp-kernel.elf: $(SMP_DEPS) $(BUILD)/vgatext.o $(BUILD)/kernel/smp-kernel.o
 	$(call SMP_LINK,$(BUILD)/vgatext.o,$(BUILD)/kernel/smp-kernel.o)
 $(BUILD)/kernel/smp-kernel-fb.elf: $(SMP_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/kernel/smp-kernel-fb.o
@@ -482,7 +492,7 @@ TAG     = $(or $(LABEL),$(CC))
 #   stack-*          the formatter's stack, the same whichever console;
 #   fuzz-format-*    the formatter against the C library, on a string.
 # The gates (check-gates) test our own scripts on fixtures.
-check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
+check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
        $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect
@@ -490,6 +500,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) object-cursor-$(TAG) tests/object/check-object.sh --cursor $(BUILD)/vgacursor.o $(BUILD)/vgatext.o
+	@$(SUITE) object-serial-$(TAG) tests/object/check-object.sh --serial $(BUILD)/vgaserial.o $(BUILD)/vgatext.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
 	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
 	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
@@ -499,6 +510,8 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/console-test $(
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) qemu-no-serial-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect \
+	    $(RESULTS)/no-serial no-serial
 	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) qemu-fb-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
 	@$(SUITE) qemu-fb-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) uefi
@@ -517,7 +530,7 @@ check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vost
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 320
-	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 576
+	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 576 outside
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) headers-$(TAG) tests/object/check-headers.sh $(CC) $(CXX) kernel
 	@./scripts/need pkg-config

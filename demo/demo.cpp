@@ -8,6 +8,7 @@
 
 #include "../kernel/print_format.h"
 #include "../kernel/vgacursor.h"
+#include "../kernel/vgaserial.h"
 #include "../kernel/vgatext-fb.h"
 #include "io.h"
 #include "keyboard.h"
@@ -127,6 +128,8 @@ constexpr uint32_t MULTIBOOT2_MAGIC = 0x36D76289; // in eax, from the boot loade
 
 extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
+    // All it prints goes to COM1 too, where there is one.
+    print_serial_attach(0x3F8);
     // The boot information's physical address, mapped at itself by the
     // boot code; GRUB's framebuffer tag, or the text screen.
     on_framebuffer =

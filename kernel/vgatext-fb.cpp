@@ -35,7 +35,7 @@ size_t index_of(const volatile void *to, const Char *cells)
 
 // The same store at the same place of the text screen, with the same
 // width, when the cells are the copy that stands for it.
-template <class To, class Value> void mirror(To *to, Value value, const Char *cells)
+template <class To, class Value> void copy_to_text_screen(To *to, Value value, const Char *cells)
 {
     if (cells == early_copy()) {
         const ptrdiff_t offset = reinterpret_cast<const volatile char *>(to) -
@@ -61,14 +61,14 @@ struct FramebufferScreen {
     template <class To, class Value> static void store(To *to, Value value, const Char *cells)
     {
         *to = value;
-        mirror(to, value, cells);
+        copy_to_text_screen(to, value, cells);
         touched(index_of(to, cells), sizeof(Value) / sizeof(Char));
     }
     template <class Word> static void move(Word *to, const Word *from, const Char *cells)
     {
         const uint64_t value = *from;
         *to = value;
-        mirror(to, value, cells);
+        copy_to_text_screen(to, value, cells);
     }
     // A scroll touches every cell; the draw at the end finds those that
     // changed, against what is shown, however many scrolls there were.
@@ -170,42 +170,46 @@ constexpr Blanks find_blanks()
 constexpr Blanks BLANKS = find_blanks();
 static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
 
+// Draws a glyph at 32 bits a pixel and scale 1, the common case, from
+// line on: two pixels a word, so four bits of a row are two words, from a
+// table of the sixteen pairs of words made once a glyph; two look-ups a
+// row. A function of its own, as the table is most of its frame.
+[[gnu::noinline]] void draw_glyph_32(uint8_t *line, size_t pitch, const uint8_t *glyph,
+                                     uint64_t foreground, uint64_t background)
+{
+    uint64_t pairs[4];
+#pragma GCC unroll 4
+    for (size_t p = 0; p < 4; ++p)
+        pairs[p] = ((p & 2) != 0 ? foreground : background) |
+                   ((p & 1) != 0 ? foreground : background) << 32;
+    uint64_t halves[16][2];
+#pragma GCC unroll 16
+    for (size_t h = 0; h < 16; ++h) {
+        halves[h][0] = pairs[h >> 2];
+        halves[h][1] = pairs[h & 3];
+    }
+#pragma GCC unroll 16
+    for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
+        Pixels *out = reinterpret_cast<Pixels *>(line);
+        const size_t bits = glyph[y];
+        out[0] = halves[bits >> 4][0];
+        out[1] = halves[bits >> 4][1];
+        out[2] = halves[bits & 0xF][0];
+        out[3] = halves[bits & 0xF][1];
+    }
+}
+
 // Draws a glyph's pixels from line on, a row of them at a time. Pixels are
 // packed into a word from its low end, as memory holds them, and a pixel
-// that straddles two words is split. Instances for the common depths and
-// scale 1 unroll to straight stores; SCALE 0 takes the scale given.
+// that straddles two words is split. Scale 2 at 32 bits a pixel unrolls
+// to straight stores; SCALE 0 takes the scale given. Out of line, each a
+// frame of its own: the stack holds one at a time.
 template <size_t BITS, size_t SCALE>
-void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
+[[gnu::noinline]] void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
                 uint64_t foreground, uint64_t background)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
-    if constexpr (BITS == 32 && SCALE == 1) {
-        // Two pixels a word, so four bits of a row are two words: a table
-        // of the sixteen pairs of words, made once a glyph, and two
-        // look-ups a row.
-        uint64_t pairs[4];
-#pragma GCC unroll 4
-        for (size_t p = 0; p < 4; ++p)
-            pairs[p] = ((p & 2) != 0 ? foreground : background) |
-                       ((p & 1) != 0 ? foreground : background) << 32;
-        uint64_t halves[16][2];
-#pragma GCC unroll 16
-        for (size_t h = 0; h < 16; ++h) {
-            halves[h][0] = pairs[h >> 2];
-            halves[h][1] = pairs[h & 3];
-        }
-#pragma GCC unroll 16
-        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
-            Pixels *out = reinterpret_cast<Pixels *>(line);
-            const size_t bits = glyph[y];
-            out[0] = halves[bits >> 4][0];
-            out[1] = halves[bits >> 4][1];
-            out[2] = halves[bits & 0xF][0];
-            out[3] = halves[bits & 0xF][1];
-        }
-        return;
-    }
     if constexpr (BITS == 32 && SCALE == 2) {
         // A word a glyph pixel, on two rows of pixels.
         const uint64_t ink = (foreground ^ background) * 0x0000000100000001u;
@@ -250,7 +254,7 @@ void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
 // (3 words) at 24 bits a pixel and one word at 16 and 32. SCALE 0 takes
 // the scale given.
 template <size_t BITS, size_t SCALE>
-void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background, size_t count = 1)
+[[gnu::noinline]] void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background, size_t count = 1)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
@@ -313,7 +317,7 @@ uint8_t *cell_line(const Geometry &g, size_t index)
     if (BLANKS.glyph[value & 0xFF]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
-        draw_glyph<32, 1>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph_32(line, g.pitch, glyph, foreground, background);
     } else if (g.bits == 32 && g.scale == 2) {
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
     } else if (g.bits == 32) {
@@ -395,7 +399,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
 // Draws the cells of a group of four whose value differs from the one
 // shown: those whose bits differ, or all four while an interrupted call
 // is drawing one of them.
-[[gnu::noinline]] void draw_group(const Geometry &g, const Char *cells, size_t index,
+[[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t index,
                                   uint64_t value, uint64_t shown_value)
 {
     uint64_t differ = value ^ shown_value;
@@ -423,7 +427,8 @@ uint64_t group_at(const void *cells)
 
 // Fills the cells from `from` to `to`, on one row and all `value`, a
 // blank: one rectangle of their background. A cell that a call nested in
-// the fill stored meanwhile is drawn again, as it is now.
+// the fill stored meanwhile is touched again, for the second pass of the
+// draw.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t from, size_t to,
                                 uint16_t value)
 {
@@ -434,7 +439,7 @@ uint64_t group_at(const void *cells)
         __atomic_store_n(&drawn[i], value, __ATOMIC_RELAXED);
     for (size_t i = from; i < to; ++i)
         if (cell_at(cells, i) != value)
-            redraw(g, cells, i, cell_at(cells, i));
+            touched(i, 1);
     end_drawing(before);
 }
 
@@ -465,12 +470,16 @@ void draw_touched()
     const Geometry *g = shown();
     if (g == nullptr)
         return;
-    const size_t from = touched_from;
-    const size_t to = touched_to < CELLS ? touched_to : CELLS;
-    touched_from = CELLS;
-    touched_to = 0;
-    if (from < to)
+    // A second pass for the cells a fill found changed by a nested call.
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t from = touched_from;
+        const size_t to = touched_to < CELLS ? touched_to : CELLS;
+        if (from >= to)
+            return;
+        touched_from = CELLS;
+        touched_to = 0;
         draw_differences(*g, FramebufferScreen::screen(), from, to);
+    }
 }
 
 // A channel's share of a pixel: its 8-bit palette value scaled to the

@@ -146,6 +146,13 @@ void put(State &s, char character)
     ++s.col;
 }
 
+// Hands what an operation printed to the mirror, if one is set, read once.
+void mirror(const char *text, size_t length, uint8_t attribute)
+{
+    if (auto *const to = print_mirror; to != nullptr && length != 0)
+        to(text, length, attribute);
+}
+
 // print_char's path for a newline, or a wrap before the glyph: out of line,
 // so that the common path saves no registers.
 [[gnu::noinline]] void put_with_newline(char character)
@@ -154,6 +161,7 @@ void put(State &s, char character)
     put(s, character);
     store(s);
     Display::show();
+    mirror(&character, 1, s.color);
 }
 
 // Text, a row's run at a time: the glyphs that land on one row, up to a
@@ -176,6 +184,15 @@ bool empty(const Terminated &text)
     return *text.next == '\0';
 }
 
+// The bytes from `from` to the text's NUL: only for the mirror.
+size_t length_from(const char *from, const Terminated &)
+{
+    size_t n = 0;
+    while (from[n] != '\0')
+        ++n;
+    return n;
+}
+
 bool glyph(const Terminated &text, size_t i)
 {
     return text.next[i] != '\0' && text.next[i] != '\n';
@@ -190,6 +207,11 @@ struct Counted {
 bool empty(const Counted &text)
 {
     return text.next == text.end;
+}
+
+size_t length_from(const char *from, const Counted &text)
+{
+    return static_cast<size_t>(text.end - from);
 }
 
 bool glyph(const Counted &text, size_t i)
@@ -283,12 +305,16 @@ template <class Text>
 template <class Text> void write(Text text)
 {
     State s = load();
+    const Text whole = text;
     s.col = run(s.cells, s.row, s.color, s.col, text);
     if (empty(text))
         col = s.col;
     else
         write_rest(s.cells, s.row, s.col, s.color, text);
     Display::show();
+    if (auto *const to = print_mirror; to != nullptr)
+        if (const size_t length = length_from(whole.next, whole); length != 0)
+            to(whole.next, length, s.color);
 }
 
 } // namespace
@@ -302,6 +328,7 @@ Char *buffer = reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS); // NOLINT(performa
 size_t col = 0;
 size_t row = 0;
 uint8_t color = DEFAULT_COLOR;
+void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
 
 void clear_row(size_t row)
 {
@@ -323,6 +350,7 @@ void print_newline(void)
     newline(s);
     store(s);
     Display::show();
+    mirror("\n", 1, s.color);
 }
 
 void print_char(char character)
@@ -332,10 +360,12 @@ void print_char(char character)
     const size_t at = col;
     if (character != '\n' && at < NUM_COLS) {
         Char *const cells = Display::screen();
+        const uint8_t attribute = color;
         Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
-                       cell(static_cast<uint8_t>(character), color), cells);
+                       cell(static_cast<uint8_t>(character), attribute), cells);
         col = at + 1;
         Display::show();
+        mirror(&character, 1, attribute);
         return;
     }
     put_with_newline(character);

@@ -61,6 +61,15 @@ extern size_t row;
 /* Attribute for every character written and row cleared from now on;
  * starts as 0x0F, white on black. */
 extern uint8_t color;
+/* A second destination for what is printed (a serial port, a log ring),
+ * null until the kernel sets it. Every operation that prints calls it once,
+ * read once per call, with the bytes it printed, in order, and the colour
+ * it printed them in: print_char's byte, print_str's string (not its NUL),
+ * print_text's text, and "\n" for print_newline; nothing for no bytes. The
+ * bytes are the caller's: a deferred wrap adds nothing, and print_clear and
+ * clear_row send nothing. It is called after the cells are stored, and a
+ * call nested in it may print and call it again. */
+extern void (*print_mirror)(const char *text, size_t length, uint8_t color);
 /* NOLINTEND(bugprone-dynamic-static-initializers) */
 
 /* Fills row 0..24 with spaces in the current colour; a row of 25 or more

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A second console, built from the same header, for the test suites only.
 // It does what kernel/vgatext.cpp does but is written the plain way, on
-// purpose: print_str and print_text call the exported print_char,
-// print_char calls print_newline, every step reads the globals again, and
-// rows are simple loops of 2-byte cells. `make test` runs every suite that checks the
-// console's contract against it too, so that no suite can come to depend
+// purpose: print_str and print_text go a character at a time through the
+// same step as print_char, which calls the newline step, every step reads
+// the globals again, and rows are simple loops of 2-byte cells. `make
+// test` runs every suite that checks the console's contract against it
+// too, so that no suite can come to depend
 // on how our own console happens to be built.
 
 #include "vgatext.h"
@@ -19,6 +20,7 @@ Char *buffer = reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-t
 size_t col = 0;
 size_t row = 0;
 uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
+void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
 
 static const size_t WIDTH = 80;
 static const size_t HEIGHT = 25;
@@ -42,7 +44,15 @@ CONSOLE_OPERATION void print_clear(void)
         clear_row(y);
 }
 
-CONSOLE_OPERATION void print_newline(void)
+// Each operation's bytes, once, after they are on the screen.
+static void echo(const char *text, size_t length, uint8_t in_color)
+{
+    void (*to)(const char *, size_t, uint8_t) = print_mirror;
+    if (to != nullptr && length > 0)
+        to(text, length, in_color);
+}
+
+static void newline_only()
 {
     col = 0;
     if (row + 1 < HEIGHT) {
@@ -55,28 +65,47 @@ CONSOLE_OPERATION void print_newline(void)
     clear_row(HEIGHT - 1);
 }
 
-CONSOLE_OPERATION void print_char(char c)
+CONSOLE_OPERATION void print_newline(void)
+{
+    const uint8_t was = color;
+    newline_only();
+    echo("\n", 1, was);
+}
+
+static void put_char(char c)
 {
     if (c == '\n') {
-        print_newline();
+        newline_only();
         return;
     }
     if (col >= WIDTH)
-        print_newline();
+        newline_only();
     *cell_at(col, row) = Char{static_cast<uint8_t>(c), color};
     col++;
 }
 
+CONSOLE_OPERATION void print_char(char c)
+{
+    const uint8_t was = color;
+    put_char(c);
+    echo(&c, 1, was);
+}
+
 CONSOLE_OPERATION void print_str(const char *text)
 {
-    for (const char *p = text; *p != '\0'; p++)
-        print_char(*p);
+    const uint8_t was = color;
+    size_t n = 0;
+    for (const char *p = text; *p != '\0'; p++, n++)
+        put_char(*p);
+    echo(text, n, was);
 }
 
 CONSOLE_OPERATION void print_text(const char *text, size_t length)
 {
+    const uint8_t was = color;
     for (size_t i = 0; i < length; i++)
-        print_char(text[i]);
+        put_char(text[i]);
+    echo(text, length, was);
 }
 
 CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Runs a stream of operations through the console and the model at once
 // and checks after every step that they agree, that nothing outside the
-// screen changed, and that the screen not in use did not change at all.
-// Shared by the differential test and the fuzzer.
+// screen changed, that the screen not in use did not change at all, and
+// that the mirror got the operation's bytes, once, in its colour. Shared
+// by the differential test and the fuzzer.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,41 @@
 #include "model.h"
 #include "ops.h"
 #include "screen.h"
+
+// What the mirror was given in one step: each call's bytes and colour.
+struct Mirrored {
+    std::string bytes[2];
+    uint8_t color[2];
+    size_t calls;
+
+    static Mirrored *now;
+    static void record(const char *text, size_t length, uint8_t in_color)
+    {
+        if (now->calls < 2) {
+            now->bytes[now->calls].assign(text, length);
+            now->color[now->calls] = in_color;
+        }
+        ++now->calls;
+    }
+};
+inline Mirrored *Mirrored::now;
+
+// The bytes an operation prints, which the mirror must get.
+inline std::string printed(const Op &op)
+{
+    switch (op.kind) {
+    case OP_CHAR:
+        return std::string(1, static_cast<char>(op.a));
+    case OP_STR:
+        return op.text; // up to its NUL
+    case OP_TEXT:
+        return std::string(op.text, op.length);
+    case OP_NEWLINE:
+        return "\n";
+    default:
+        return "";
+    }
+}
 
 class Harness {
 public:
@@ -35,11 +71,42 @@ public:
             buffer = screens_[active_].cells();
             model_.load(screens_[active_].bytes(), row, col, color);
         }
+        mirrored_.calls = 0;
+        Mirrored::now = &mirrored_;
+        print_mirror = Mirrored::record;
+        const uint8_t in_color = model_.color;
         apply_op(op, model_);
-        return check();
+        print_mirror = nullptr;
+        const std::string why = check();
+        return why.empty() ? check_mirror(printed(op), in_color) : why;
     }
 
 private:
+    // One call with the bytes and colour, or none for no bytes.
+    std::string check_mirror(const std::string &want, uint8_t in_color) const
+    {
+        const Mirrored &m = mirrored_;
+        if (want.empty() && (m.calls == 0 || (m.calls == 1 && m.bytes[0].empty())))
+            return "";
+        char why[160];
+        if (m.calls != 1) {
+            std::snprintf(why, sizeof why, "the mirror was called %zu times, not once", m.calls);
+            return why;
+        }
+        if (m.bytes[0] != want) {
+            std::snprintf(why, sizeof why,
+                          "the mirror got %zu bytes, the operation printed %zu%s", m.bytes[0].size(),
+                          want.size(), m.bytes[0].size() == want.size() ? ", other ones" : "");
+            return why;
+        }
+        if (m.color[0] != in_color) {
+            std::snprintf(why, sizeof why, "the mirror got colour %02x, the text was in %02x",
+                          m.color[0], in_color);
+            return why;
+        }
+        return "";
+    }
+
     std::string check() const
     {
         char why[160];
@@ -70,4 +137,5 @@ private:
     Model model_;
     int active_ = 0;
     uint8_t idle_[GuardedScreen::BYTES];
+    Mirrored mirrored_;
 };

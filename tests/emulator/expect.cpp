@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The host run of the emulator scenarios, on the same console object:
-// prints the dump the emulator's must match.
+// prints the dump the emulator's must match, and, where SERIAL_EXPECT
+// names a file, writes there the bytes the kernel's serial mirror must
+// send for them: each colour change as an SGR sequence, '\n' as CR LF.
 //
 // Built with VGATEXT_FB, on the framebuffer console, it also runs the
 // framebuffer scene, on a framebuffer in memory, and given the guest's
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "scenarios.h"
 #ifdef VGATEXT_FB
@@ -22,6 +25,27 @@ namespace {
 
 Drive drive;
 Char screen[scenario::CELLS_WITH_SLACK];
+
+// What a serial terminal is sent for the console's output, written here
+// from the description of the mirror, not from its code.
+FILE *serial;
+unsigned last_color = 0x100; // none yet
+
+void to_serial(const char *text, size_t length, uint8_t color)
+{
+    static const unsigned ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // VGA order to ANSI's
+    for (size_t i = 0; i < length; ++i) {
+        if (color != last_color) {
+            const unsigned fg = color & 0xF, bg = color >> 4;
+            std::fprintf(serial, "\x1b[%u;%um", (fg > 7 ? 90 : 30) + ansi[fg & 7],
+                         (bg > 7 ? 100 : 40) + ansi[bg & 7]);
+            last_color = color;
+        }
+        if (text[i] == '\n')
+            std::fputc('\r', serial);
+        std::fputc(text[i], serial);
+    }
+}
 
 void put(const char *s)
 {
@@ -67,7 +91,18 @@ bool write_ppm(const Layout &l, const char *path)
 
 int main(int argc, char **argv)
 {
+    if (const char *path = std::getenv("SERIAL_EXPECT"); path != nullptr && *path != '\0') {
+        serial = std::fopen(path, "wb");
+        if (serial == nullptr) {
+            std::perror(path);
+            return 2;
+        }
+        print_mirror = to_serial;
+    }
     int failures = scenario::run_all(drive, put, screen);
+    print_mirror = nullptr;
+    if (serial != nullptr && std::fclose(serial) != 0)
+        return 2;
 #ifdef VGATEXT_FB
     const Layout host = {"host", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8};
     GuardedFramebuffer fb(host);

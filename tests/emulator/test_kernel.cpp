@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The emulator test kernel: runs the scenarios on the VGA adapter's own
 // memory, sends every screen to the host over the debug port, and exits
-// QEMU with a pass or fail code. Then it moves, hides and shows the
-// hardware cursor through the cursor companion, and reads its registers
-// back from the CRT controller.
+// QEMU with a pass or fail code. Everything the scenarios print is
+// mirrored to COM1 through the serial companion, for the host to compare
+// too; where there is no UART the kernel says so and goes on. Then it
+// moves, hides and shows the hardware cursor through the cursor
+// companion, and reads its registers back from the CRT controller.
 //
 // Built with VGATEXT_FB, on the framebuffer console: it runs the scenarios
 // on cells in memory (a UEFI machine has no text screen), then prints
@@ -18,6 +20,7 @@
 #include "vgatext-fb.h"
 #else
 #include "vgacursor.h"
+#include "vgaserial.h"
 #endif
 
 namespace {
@@ -131,7 +134,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 #else
     (void)magic;
     (void)info;
+    const bool serial = print_serial_attach(0x3F8) == PRINT_SERIAL_ATTACHED; // COM1
+    debug_write(serial ? "serial: attached\n" : "serial: no UART\n");
     int failures = scenario::run_all(drive, debug_write, buffer);
+    print_serial_detach();
     failures += check_cursor();
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     qemu_exit(failures == 0 ? EXIT_PASS : EXIT_FAIL);

@@ -5,9 +5,11 @@
 # from the object's calls: a direct call or tail jump to a function, and,
 # for a call through a pointer (a sink), each of the object's static
 # functions. A caller's own sink and the console below are not counted.
-#   tests/format/check-stack.sh STACK_USAGE_FILE OBJECT LIMIT   (OBJECT built with -g)
+# With "outside", every pointer is the caller's (the console's mirror), and
+# a call through one leads out of the object.
+#   tests/format/check-stack.sh STACK_USAGE_FILE OBJECT LIMIT [outside]   (OBJECT built with -g)
 set -u
-su=$1 obj=$2 limit=$3
+su=$1 obj=$2 limit=$3 pointers=${4:-inside}
 if [ ! -s "$su" ]; then
     echo "FAIL no stack figures in $su"
     exit 1
@@ -43,7 +45,7 @@ fi
             branch = 1
             if ($4 ~ /^<[^+]*>$/) { t = $4; gsub(/[<>]/, "", t); if (t != fn) print "call", fn, t }
         }'
-} | awk -v limit="$limit" '
+} | awk -v limit="$limit" -v pointers="$pointers" '
     # Instances of one template share a line: each is given the largest
     # frame reported there.
     $1 == "sym" { kind[$2] = $3; at[$4] = at[$4] " " $2; n++; name[n] = $2; next }
@@ -59,7 +61,7 @@ fi
         busy[f] = 1
         best = 0; chain[f] = ""
         m = split(calls[f], c, " ")
-        if (f in indirect)
+        if (f in indirect && pointers != "outside")
             for (i = 1; i <= n; i++) if (kind[name[i]] == "t") c[++m] = name[i]
         for (i = 1; i <= m; i++) {
             if (!(c[i] in kind)) continue # outside the object

@@ -541,36 +541,39 @@ const Unread UNREAD[] = {
     {"a scroll", [](Drive &d) { d.newline(); }},
     {"a wrap that scrolls", [](Drive &d) { for (int i = 0; i < 81; ++i) d.ch('w'); }},
     {"print_str of a line", [](Drive &d) { d.str("eighty characters would fill the row; this is fewer\n"); }},
+    {"print_clear", [](Drive &d) { d.clear(); }},
 };
 // clang-format on
 
 TEST(Unread, NoOperationReadsThePixels)
 {
-    for (const Unread &u : UNREAD) {
-        SCOPED_TRACE(u.name);
-        GuardedScreen screen{false};
-        GuardedFramebuffer fb(LAYOUTS[1]);
-        reset_console(screen);
-        // Rows that differ, in their first columns, so that a scroll moves
-        // every one; a scroll that read the pixels would read them all.
-        for (size_t i = 0; i < 2000; ++i)
-            screen.cells()[i] =
-                Char{static_cast<uint8_t>(i % 80 < 4 ? 'a' + i / 80 % 26 : '-'), 0x07};
-        row = 24;
-        const PrintFramebuffer d = fb.description();
-        ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
-        Drive drive;
-        drive.model.load(cells_of(buffer), row, col, color);
-        {
-            ReadDetector detector(fb);
-            u.call(drive);
-            EXPECT_EQ(detector.reads(), 0u) << "pixels read";
-            EXPECT_GT(detector.writes(), 0u) << "nothing drawn";
+    for (const Layout &layout : {LAYOUTS[1], LAYOUTS[7]})
+        for (const Unread &u : UNREAD) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + u.name);
+            GuardedScreen screen{false};
+            GuardedFramebuffer fb(layout);
+            reset_console(screen);
+            // Rows that differ, in their first columns, so that a scroll moves
+            // every one; a scroll that read the pixels would read them all.
+            for (size_t i = 0; i < 2000; ++i)
+                screen.cells()[i] =
+                    Char{static_cast<uint8_t>(i % 80 < 4 ? 'a' + i / 80 % 26 : '-'), 0x07};
+            row = 24;
+            const PrintFramebuffer d = fb.description();
+            ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+            Drive drive;
+            drive.model.load(cells_of(buffer), row, col, color);
+            {
+                ReadDetector detector(fb);
+                u.call(drive);
+                EXPECT_EQ(detector.reads(), 0u) << "pixels read";
+                EXPECT_GT(detector.writes(), 0u) << "nothing drawn";
+            }
+            EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), &drive.model.cell[0][0][0]),
+                      "");
+            const PrintFramebuffer park = parking.description();
+            ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
         }
-        EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), &drive.model.cell[0][0][0]), "");
-        const PrintFramebuffer park = parking.description();
-        ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
-    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@ cat >"$work/want" <<'LIST'
 ./bin/vostel-version
 ./include/vgatext/print_format.h
 ./include/vgatext/vgacursor.h
+./include/vgatext/vgaserial.h
 ./include/vgatext/vgatext-fb.h
 ./include/vgatext/vgatext.h
 ./lib/libvgatext-fb.a
@@ -41,6 +42,7 @@ cat >"$work/want" <<'LIST'
 ./lib/pkgconfig/vgatext.pc
 ./lib/vgatext/print_format.o
 ./lib/vgatext/vgacursor.o
+./lib/vgatext/vgaserial.o
 ./lib/vgatext/vgatext-fb.o
 ./lib/vgatext/vgatext.o
 ./share/man/man1/vostel-version.1
@@ -48,12 +50,12 @@ LIST
 ok_if 'installs the tool, the headers, the objects, the archives and their .pc files' \
     diff "$work/want" "$work/files"
 ok_if 'installs the objects that were built' sh -c "
-    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o; do
+    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o; do
         cmp '$build/'\$o '$root$prefix/lib/vgatext/'\$o || exit 1
     done"
-ok_if 'each archive holds its console, the formatter and the cursor' sh -c "
-    test \"\$(ar t '$root$prefix/lib/libvgatext.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgatext.o ' &&
-    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgatext-fb.o '"
+ok_if 'each archive holds its console, the formatter, the cursor and the serial port' sh -c "
+    test \"\$(ar t '$root$prefix/lib/libvgatext.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgatext.o ' &&
+    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgatext-fb.o '"
 
 # Only the DESTDIR's copy is found, as a sysroot's would be: pkg-config
 # puts the sysroot before every path it gives.

@@ -14,6 +14,7 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/caller.c" <<'CODE'
 #include "print_format.h"
 #include "vgacursor.h"
+#include "vgaserial.h"
 #include "vgatext-fb.h"
 #include "vgatext.h"
 
@@ -36,6 +37,9 @@ int call_everything(va_list args, const PrintFramebuffer *fb)
     print_cursor_move();
     print_cursor_show();
     print_cursor_hide();
+    print_mirror = 0;
+    if (print_serial_attach(0x3F8) == PRINT_SERIAL_ATTACHED)
+        print_serial_detach();
     row = 0;
     col = 0;
     buffer[0].character = 'x';

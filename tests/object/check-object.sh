@@ -4,9 +4,10 @@
 # instructions it must not have, and the relocations it asks for. Given a
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
-# it must link with that console alone; with --cursor, the hardware-cursor
-# companion the same way. The framebuffer console exports two calls more.
-#   tests/object/check-object.sh [--framebuffer | --cursor] OBJECT [CONSOLE_OBJECT]
+# it must link with that console alone; with --cursor or --serial, the
+# hardware-cursor or the serial companion the same way. The framebuffer
+# console exports two calls more.
+#   tests/object/check-object.sh [--framebuffer | --cursor | --serial] OBJECT [CONSOLE_OBJECT]
 set -u
 attach= companion=formatter
 if [ "$1" = --framebuffer ]; then
@@ -14,8 +15,8 @@ if [ "$1" = --framebuffer ]; then
 T print_attach_framebuffer
 T print_attach_multiboot2'
     shift
-elif [ "$1" = --cursor ]; then
-    companion=cursor
+elif [ "$1" = --cursor ] || [ "$1" = --serial ]; then
+    companion=${1#--}
     shift
 fi
 obj=$1 console=${2:-}
@@ -58,6 +59,10 @@ if [ -n "$console" ]; then
         expected_symbols='T print_cursor_hide
 T print_cursor_move
 T print_cursor_show'
+    elif [ "$companion" = serial ]; then
+        exports='the serial names, in text'
+        expected_symbols='T print_serial_attach
+T print_serial_detach'
     else
         exports='the formatter names, in text'
         expected_symbols='T print_format
@@ -70,8 +75,9 @@ T print_vsnformat'
 else
     check 'references no outside symbol' '
         undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
-    exports='the console names: operations in text, buffer and color in data, col and row zeroed'
+    exports='the console names: operations in text, buffer and color in data, col, row and print_mirror zeroed'
     expected_symbols='B col
+B print_mirror
 B row
 D buffer
 D color

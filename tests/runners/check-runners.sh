@@ -124,6 +124,9 @@ done
 expect 'a frame called through a pointer counts in the chain' 0 \
     '^FAIL [0-9]+ bytes of stack in a call chain \(limit 100\): start [0-9]+ -> each [0-9]+ -> big' \
     "$stack" "$work/sink.su" "$work/sink.o" 100
+expect 'a pointer that leads outside the object adds no frame of its own' 0 \
+    '^ok at most [0-9]+ bytes .*: start [0-9]+ -> each [0-9]+$' \
+    "$stack" "$work/sink.su" "$work/sink.o" 100 outside
 expect 'a recursion has no bound' 0 '^FAIL p[io]ng is part of a recursion' \
     "$stack" "$work/recursion.su" "$work/recursion.o" 256
 expect "a template's instances, which share a line, have a frame each" 0 \

@@ -5,7 +5,8 @@
 # Each accelerator's storm is the kernel's command line: "rounds=R
 # interrupts=I period=P". QEMU_OPTIONs follow the machine's, such as a
 # firmware. A KVM_STORM of - runs TCG alone. The serial output of each
-# boot stays in LOG_DIR.
+# boot stays in LOG_DIR, and so does what the console mirrored to the
+# second serial port.
 #   tests/smp/run-smp.sh IMAGE LOG_DIR TCG_STORM KVM_STORM [QEMU_OPTION...]
 set -u
 image=$1 logs=$2 tcg_storm=$3 kvm_storm=$4
@@ -22,7 +23,7 @@ boot() {
     rm -f "$out"
     local start=$(date +%s%N)
     timeout 120 qemu-system-x86_64 "$@" "${machine[@]}" -kernel "$image" -append "$storm" \
-        -display none -serial file:"$out" -monitor none -no-reboot \
+        -display none -serial file:"$out" -serial file:"$out.mirror" -monitor none -no-reboot \
         -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$err" 2>&1
     local status=$? took=$((($(date +%s%N) - start) / 100000000))
     echo "figure $accel: the boot took $((took / 10)).$((took % 10)) s"

@@ -20,6 +20,7 @@
 
 #include "../../demo/io.h"
 #include "print_format.h"
+#include "vgaserial.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
 #include "../../demo/vbe.h"
@@ -647,6 +648,11 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
     serial_init();
     parse_options(magic, info);
+    // Every print of the storm mirrored to COM2, COM1 being the report's.
+    if (print_serial_attach(0x2F8) != PRINT_SERIAL_ATTACHED) {
+        report("FAIL no UART at COM2 for the console's mirror\n");
+        ++failures;
+    }
     report("storm: %u processors, %u rounds, %u interrupts each, %u ticks apart\n", CPUS,
            options.rounds, options.interrupts, options.period);
 

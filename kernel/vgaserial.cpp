@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The console's mirror on a 16550 UART: its registers at the port and the
+// seven after it, the transmitter polled, never waited on without bound.
+
+#include "vgaserial.h"
+
+#include "vgatext.h"
+
+namespace {
+
+// Register offsets from the port; with the divisor latch open (LCR bit 7)
+// the first two are the divisor's low and high bytes.
+constexpr uint16_t DATA = 0, INTERRUPTS = 1, FIFO_CONTROL = 2, LINE_CONTROL = 3,
+                   MODEM_CONTROL = 4, LINE_STATUS = 5, SCRATCH = 7;
+constexpr uint8_t DIVISOR_LATCH = 0x80, EIGHT_N_ONE = 0x03;
+constexpr uint8_t FIFOS_ON_CLEARED = 0xC7; // 14-byte trigger, both cleared
+constexpr uint8_t DTR_RTS_OUT2 = 0x0B;
+constexpr uint8_t TRANSMITTER_EMPTY = 0x20; // LSR: room for a byte
+constexpr uint16_t DIVISOR_115200 = 1;     // of the 1.8432 MHz clock / 16
+// Polls of the line status before a byte is given up: far longer than a
+// byte takes at 115200 baud, short enough that a dead UART costs little.
+constexpr unsigned WAIT_POLLS = 100000;
+// VGA colour order (blue first) to ANSI's (red first).
+constexpr uint8_t ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint16_t NO_COLOR = 0x100; // before the first byte
+
+uint16_t port_base;
+uint16_t sent_color = NO_COLOR;
+// Set when the transmitter did not become ready in time: from then on,
+// each byte looks once, and is dropped unless there is room.
+bool stalled;
+
+void out(uint16_t reg, uint8_t value)
+{
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port_base + reg)));
+}
+
+uint8_t in(uint16_t reg)
+{
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port_base + reg)));
+    return value;
+}
+
+// Waits, a bounded time, for room in the transmitter; false if none came.
+bool room()
+{
+    const unsigned polls = __atomic_load_n(&stalled, __ATOMIC_RELAXED) ? 1 : WAIT_POLLS;
+    for (unsigned i = 0; i < polls; ++i)
+        if ((in(LINE_STATUS) & TRANSMITTER_EMPTY) != 0) {
+            __atomic_store_n(&stalled, false, __ATOMIC_RELAXED);
+            return true;
+        }
+    __atomic_store_n(&stalled, true, __ATOMIC_RELAXED);
+    return false;
+}
+
+void send(uint8_t byte)
+{
+    if (room())
+        out(DATA, byte);
+}
+
+// "ESC [ fg ; bg m" for an attribute, into out; returns its length.
+size_t sgr(uint8_t attribute, char *out_text)
+{
+    const uint8_t fg = attribute & 0xF, bg = attribute >> 4;
+    const unsigned fg_code = (fg & 8 ? 90 : 30) + ANSI[fg & 7];
+    const unsigned bg_code = (bg & 8 ? 100 : 40) + ANSI[bg & 7];
+    size_t n = 0;
+    out_text[n++] = '\x1b';
+    out_text[n++] = '[';
+    out_text[n++] = static_cast<char>('0' + fg_code / 10);
+    out_text[n++] = static_cast<char>('0' + fg_code % 10);
+    out_text[n++] = ';';
+    if (bg_code >= 100)
+        out_text[n++] = '1';
+    out_text[n++] = static_cast<char>('0' + bg_code / 10 % 10);
+    out_text[n++] = static_cast<char>('0' + bg_code % 10);
+    out_text[n++] = 'm';
+    return n;
+}
+
+// The SGR of a colour other than the last one sent, whole: built first,
+// then sent with interrupts held off, so that a handler that prints
+// cannot put its bytes inside it.
+void set_color(uint8_t attribute)
+{
+    if (__atomic_load_n(&sent_color, __ATOMIC_RELAXED) == attribute)
+        return;
+    char text[12];
+    const size_t n = sgr(attribute, text);
+    uint64_t flags;
+    asm volatile("pushfq; popq %0; cli" : "=r"(flags) : : "memory");
+    for (size_t i = 0; i < n; ++i)
+        send(static_cast<uint8_t>(text[i]));
+    __atomic_store_n(&sent_color, attribute, __ATOMIC_RELAXED);
+    asm volatile("pushq %0; popfq" : : "r"(flags) : "memory", "cc");
+}
+
+void mirror(const char *text, size_t length, uint8_t attribute)
+{
+    for (size_t i = 0; i < length; ++i) {
+        // Again before each byte: a handler may have sent another colour.
+        set_color(attribute);
+        if (text[i] == '\n')
+            send('\r');
+        send(static_cast<uint8_t>(text[i]));
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int print_serial_attach(uint16_t port)
+{
+    port_base = port;
+    // A UART keeps what is written to its scratch register; an empty port
+    // reads back 0xFF.
+    out(SCRATCH, 0x5A);
+    const bool first = in(SCRATCH) == 0x5A;
+    out(SCRATCH, 0xA5);
+    if (!first || in(SCRATCH) != 0xA5)
+        return PRINT_SERIAL_NO_UART;
+    out(INTERRUPTS, 0);
+    out(LINE_CONTROL, DIVISOR_LATCH);
+    out(DATA, DIVISOR_115200 & 0xFF);
+    out(INTERRUPTS, DIVISOR_115200 >> 8);
+    out(LINE_CONTROL, EIGHT_N_ONE);
+    out(FIFO_CONTROL, FIFOS_ON_CLEARED);
+    out(MODEM_CONTROL, DTR_RTS_OUT2);
+    sent_color = NO_COLOR;
+    stalled = false;
+    print_mirror = mirror;
+    return PRINT_SERIAL_ATTACHED;
+}
+
+void print_serial_detach(void)
+{
+    print_mirror = nullptr;
+}
+
+} // extern "C"
