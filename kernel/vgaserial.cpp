@@ -10,13 +10,13 @@ namespace {
 
 // Register offsets from the port; with the divisor latch open (LCR bit 7)
 // the first two are the divisor's low and high bytes.
-constexpr uint16_t DATA = 0, INTERRUPTS = 1, FIFO_CONTROL = 2, LINE_CONTROL = 3,
-                   MODEM_CONTROL = 4, LINE_STATUS = 5, SCRATCH = 7;
+constexpr uint16_t DATA = 0, INTERRUPTS = 1, FIFO_CONTROL = 2, LINE_CONTROL = 3, MODEM_CONTROL = 4,
+                   LINE_STATUS = 5, SCRATCH = 7;
 constexpr uint8_t DIVISOR_LATCH = 0x80, EIGHT_N_ONE = 0x03;
 constexpr uint8_t FIFOS_ON_CLEARED = 0xC7; // 14-byte trigger, both cleared
 constexpr uint8_t DTR_RTS_OUT2 = 0x0B;
 constexpr uint8_t TRANSMITTER_EMPTY = 0x20; // LSR: room for a byte
-constexpr uint16_t DIVISOR_115200 = 1;     // of the 1.8432 MHz clock / 16
+constexpr uint16_t DIVISOR_115200 = 1;      // of the 1.8432 MHz clock / 16
 // Polls of the line status before a byte is given up: far longer than a
 // byte takes at 115200 baud, short enough that a dead UART costs little.
 constexpr unsigned WAIT_POLLS = 100000;
@@ -47,7 +47,7 @@ bool room()
 {
     const unsigned polls = __atomic_load_n(&stalled, __ATOMIC_RELAXED) ? 1 : WAIT_POLLS;
     for (unsigned i = 0; i < polls; ++i)
-        if ((in(LINE_STATUS) & TRANSMITTER_EMPTY) != 0) {
+        if ((in(LINE_STATUS)&TRANSMITTER_EMPTY) != 0) {
             __atomic_store_n(&stalled, false, __ATOMIC_RELAXED);
             return true;
         }

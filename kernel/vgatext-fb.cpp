@@ -206,7 +206,7 @@ static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
 // frame of its own: the stack holds one at a time.
 template <size_t BITS, size_t SCALE>
 [[gnu::noinline]] void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
-                uint64_t foreground, uint64_t background)
+                                  uint64_t foreground, uint64_t background)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
@@ -254,7 +254,8 @@ template <size_t BITS, size_t SCALE>
 // (3 words) at 24 bits a pixel and one word at 16 and 32. SCALE 0 takes
 // the scale given.
 template <size_t BITS, size_t SCALE>
-[[gnu::noinline]] void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background, size_t count = 1)
+[[gnu::noinline]] void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background,
+                            size_t count = 1)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;
@@ -400,7 +401,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint16_t value)
 // shown: those whose bits differ, or all four while an interrupted call
 // is drawing one of them.
 [[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t index,
-                                  uint64_t value, uint64_t shown_value)
+                                              uint64_t value, uint64_t shown_value)
 {
     uint64_t differ = value ^ shown_value;
     if (being_drawn(index, index + GROUP))

@@ -94,9 +94,9 @@ private:
             return why;
         }
         if (m.bytes[0] != want) {
-            std::snprintf(why, sizeof why,
-                          "the mirror got %zu bytes, the operation printed %zu%s", m.bytes[0].size(),
-                          want.size(), m.bytes[0].size() == want.size() ? ", other ones" : "");
+            std::snprintf(why, sizeof why, "the mirror got %zu bytes, the operation printed %zu%s",
+                          m.bytes[0].size(), want.size(),
+                          m.bytes[0].size() == want.size() ? ", other ones" : "");
             return why;
         }
         if (m.color[0] != in_color) {

@@ -97,6 +97,14 @@ const Outer OUTERS[] = {
 };
 // clang-format on
 
+// The mirror every outer call runs with: it keeps a count of the bytes
+// it is given, so that an interruption may land inside it too.
+size_t mirrored_bytes;
+void count_mirrored(const char *, size_t length, uint8_t)
+{
+    mirrored_bytes += length;
+}
+
 // Each nested call, on the console and the model at once. The last three
 // leave the cursor where an interrupted call that looks at it again goes
 // wrong: on a full row, where a store lands one cell past the row, and on
@@ -121,6 +129,8 @@ const Nested NESTEDS[] = {
      [](Drive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(ROW_OF_80); }, false},
     {"column 0 of the bottom row after a scroll",
      [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80 "\n"); }, false},
+    {"the mirror cleared, a line, the mirror set again",
+     [](Drive &d) { print_mirror = nullptr; d.str("unmirrored\n"); print_mirror = count_mirrored; }, false},
 };
 // clang-format on
 
@@ -280,6 +290,7 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
 #endif
         row = outer.row;
         col = outer.col;
+        print_mirror = count_mirrored;
     };
     auto outside_changed = [&] {
 #ifdef VGATEXT_FB
