@@ -30,16 +30,26 @@ uint16_t sent_color = NO_COLOR;
 // each byte looks once, and is dropped unless there is room.
 bool stalled;
 
+void out_at(uint16_t port, uint16_t reg, uint8_t value)
+{
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port + reg)));
+}
+
+uint8_t in_at(uint16_t port, uint16_t reg)
+{
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port + reg)));
+    return value;
+}
+
 void out(uint16_t reg, uint8_t value)
 {
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port_base + reg)));
+    out_at(port_base, reg, value);
 }
 
 uint8_t in(uint16_t reg)
 {
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port_base + reg)));
-    return value;
+    return in_at(port_base, reg);
 }
 
 // Waits, a bounded time, for room in the transmitter; false if none came.
@@ -115,14 +125,16 @@ extern "C" {
 
 int print_serial_attach(uint16_t port)
 {
-    port_base = port;
     // A UART keeps what is written to its scratch register; an empty port
-    // reads back 0xFF.
-    out(SCRATCH, 0x5A);
-    const bool first = in(SCRATCH) == 0x5A;
-    out(SCRATCH, 0xA5);
-    if (!first || in(SCRATCH) != 0xA5)
+    // reads back 0xFF. A port that fails leaves a mirror set before as it
+    // was.
+    out_at(port, SCRATCH, 0x5A);
+    const bool first = in_at(port, SCRATCH) == 0x5A;
+    out_at(port, SCRATCH, 0xA5);
+    if (!first || in_at(port, SCRATCH) != 0xA5)
         return PRINT_SERIAL_NO_UART;
+    print_mirror = nullptr; // while the port changes
+    port_base = port;
     out(INTERRUPTS, 0);
     out(LINE_CONTROL, DIVISOR_LATCH);
     out(DATA, DIVISOR_115200 & 0xFF);
