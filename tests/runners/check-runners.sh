@@ -125,8 +125,8 @@ expect 'a frame called through a pointer counts in the chain' 0 \
     '^FAIL [0-9]+ bytes of stack in a call chain \(limit 100\): start [0-9]+ -> each [0-9]+ -> big' \
     "$stack" "$work/sink.su" "$work/sink.o" 100
 expect 'a pointer that leads outside the object adds no frame of its own' 0 \
-    '^ok at most [0-9]+ bytes .*: start [0-9]+ -> each [0-9]+$' \
-    "$stack" "$work/sink.su" "$work/sink.o" 100 outside
+    '^ok at most [0-9]+ bytes of stack in a call chain \(limit 400\): big[^>]*$' \
+    "$stack" "$work/sink.su" "$work/sink.o" 400 outside
 expect 'a recursion has no bound' 0 '^FAIL p[io]ng is part of a recursion' \
     "$stack" "$work/recursion.su" "$work/recursion.o" 256
 expect "a template's instances, which share a line, have a frame each" 0 \
@@ -141,7 +141,8 @@ expect 'a chain within the limit passes' 0 '^ok at most [0-9]+ bytes .*: root [0
 mkdir "$work/qemu"
 cat >"$work/qemu/qemu-system-x86_64" <<'FAKE'
 #!/bin/sh
-for arg; do case $arg in file:*) serial=${arg#file:} ;; esac; done
+serial=
+for arg; do case $arg in file:*) [ -n "$serial" ] || serial=${arg#file:} ;; esac; done
 cp "$FAKE_LOG" "$serial"
 exit "$FAKE_STATUS"
 FAKE
