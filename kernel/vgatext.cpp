@@ -160,8 +160,8 @@ void mirror(const char *text, size_t length, uint8_t attribute)
     State s = load();
     put(s, character);
     store(s);
-    Display::show();
     mirror(&character, 1, s.color);
+    Display::show();
 }
 
 // Text, a row's run at a time: the glyphs that land on one row, up to a
@@ -311,10 +311,10 @@ template <class Text> void write(Text text)
         col = s.col;
     else
         write_rest(s.cells, s.row, s.col, s.color, text);
-    Display::show();
     if (auto *const to = print_mirror; to != nullptr)
         if (const size_t length = length_from(whole.next, whole); length != 0)
             to(whole.next, length, s.color);
+    Display::show();
 }
 
 } // namespace
@@ -349,8 +349,8 @@ void print_newline(void)
     State s = load();
     newline(s);
     store(s);
-    Display::show();
     mirror("\n", 1, s.color);
+    Display::show();
 }
 
 void print_char(char character)
@@ -364,8 +364,8 @@ void print_char(char character)
         Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
                        cell(static_cast<uint8_t>(character), attribute), cells);
         col = at + 1;
-        Display::show();
         mirror(&character, 1, attribute);
+        Display::show();
         return;
     }
     put_with_newline(character);

@@ -67,8 +67,9 @@ extern uint8_t color;
  * it printed them in: print_char's byte, print_str's string (not its NUL),
  * print_text's text, and "\n" for print_newline; nothing for no bytes. The
  * bytes are the caller's: a deferred wrap adds nothing, and print_clear and
- * clear_row send nothing. It is called after the cells are stored, and a
- * call nested in it may print and call it again. */
+ * clear_row send nothing. It is called once the cells are stored, before a
+ * framebuffer draws them, and a call nested in it may print and call it
+ * again. */
 extern void (*print_mirror)(const char *text, size_t length, uint8_t color);
 /* NOLINTEND(bugprone-dynamic-static-initializers) */
 
