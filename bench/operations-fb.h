@@ -50,17 +50,18 @@ enum Screen { ROWS_DIFFER, ROWS_ALIKE, BLANK };
 struct Operation {
     const char *name;
     Screen screen;
-    bool again; // the screen is set up again before every call
+    bool again; // the screen is set up again before every call, which
+                // the call changes: a second would draw nothing
     void (*console)();
     void (*base)();
 };
 
 // clang-format off
 inline const Operation OPERATIONS[] = {
-    {"print_char", ROWS_DIFFER, false,
+    {"print_char", ROWS_DIFFER, true,
      [] { col = 0; print_char('x'); },
      [] { fb_baseline::col = 0; fb_baseline::print_char('x'); }},
-    {"str_80", ROWS_DIFFER, false,
+    {"str_80", ROWS_DIFFER, true,
      [] { row = 0; col = 0; print_str(TEXT80); },
      [] { fb_baseline::row = 0; fb_baseline::col = 0; fb_baseline::print_str(TEXT80); }},
     {"scroll", ROWS_DIFFER, false,
