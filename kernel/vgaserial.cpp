@@ -30,26 +30,26 @@ uint16_t sent_color = NO_COLOR;
 // each byte looks once, and is dropped unless there is room.
 bool stalled;
 
-void out_at(uint16_t port, uint16_t reg, uint8_t value)
+void write_at(uint16_t port, uint16_t reg, uint8_t value)
 {
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port + reg)));
 }
 
-uint8_t in_at(uint16_t port, uint16_t reg)
+uint8_t read_at(uint16_t port, uint16_t reg)
 {
     uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port + reg)));
     return value;
 }
 
-void out(uint16_t reg, uint8_t value)
+void write_register(uint16_t reg, uint8_t value)
 {
-    out_at(port_base, reg, value);
+    write_at(port_base, reg, value);
 }
 
-uint8_t in(uint16_t reg)
+uint8_t read_register(uint16_t reg)
 {
-    return in_at(port_base, reg);
+    return read_at(port_base, reg);
 }
 
 // Waits, a bounded time, for room in the transmitter; false if none came.
@@ -57,7 +57,7 @@ bool room()
 {
     const unsigned polls = __atomic_load_n(&stalled, __ATOMIC_RELAXED) ? 1 : WAIT_POLLS;
     for (unsigned i = 0; i < polls; ++i)
-        if ((in(LINE_STATUS)&TRANSMITTER_EMPTY) != 0) {
+        if ((read_register(LINE_STATUS) & TRANSMITTER_EMPTY) != 0) {
             __atomic_store_n(&stalled, false, __ATOMIC_RELAXED);
             return true;
         }
@@ -68,10 +68,10 @@ bool room()
 void send(uint8_t byte)
 {
     if (room())
-        out(DATA, byte);
+        write_register(DATA, byte);
 }
 
-// "ESC [ fg ; bg m" for an attribute, into out; returns its length.
+// "ESC [ fg ; bg m" for an attribute, into out_text; returns its length.
 size_t sgr(uint8_t attribute, char *out_text)
 {
     const uint8_t fg = attribute & 0xF, bg = attribute >> 4;
@@ -128,20 +128,20 @@ int print_serial_attach(uint16_t port)
     // A UART keeps what is written to its scratch register; an empty port
     // reads back 0xFF. A port that fails leaves a mirror set before as it
     // was.
-    out_at(port, SCRATCH, 0x5A);
-    const bool first = in_at(port, SCRATCH) == 0x5A;
-    out_at(port, SCRATCH, 0xA5);
-    if (!first || in_at(port, SCRATCH) != 0xA5)
+    write_at(port, SCRATCH, 0x5A);
+    const bool first = read_at(port, SCRATCH) == 0x5A;
+    write_at(port, SCRATCH, 0xA5);
+    if (!first || read_at(port, SCRATCH) != 0xA5)
         return PRINT_SERIAL_NO_UART;
     print_mirror = nullptr; // while the port changes
     port_base = port;
-    out(INTERRUPTS, 0);
-    out(LINE_CONTROL, DIVISOR_LATCH);
-    out(DATA, DIVISOR_115200 & 0xFF);
-    out(INTERRUPTS, DIVISOR_115200 >> 8);
-    out(LINE_CONTROL, EIGHT_N_ONE);
-    out(FIFO_CONTROL, FIFOS_ON_CLEARED);
-    out(MODEM_CONTROL, DTR_RTS_OUT2);
+    write_register(INTERRUPTS, 0);
+    write_register(LINE_CONTROL, DIVISOR_LATCH);
+    write_register(DATA, DIVISOR_115200 & 0xFF);
+    write_register(INTERRUPTS, DIVISOR_115200 >> 8);
+    write_register(LINE_CONTROL, EIGHT_N_ONE);
+    write_register(FIFO_CONTROL, FIFOS_ON_CLEARED);
+    write_register(MODEM_CONTROL, DTR_RTS_OUT2);
     sent_color = NO_COLOR;
     stalled = false;
     print_mirror = mirror;

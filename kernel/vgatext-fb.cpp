@@ -37,11 +37,8 @@ size_t index_of(const volatile void *to, const Char *cells)
 // width, when the cells are the copy that stands for it.
 template <class To, class Value> void copy_to_text_screen(To *to, Value value, const Char *cells)
 {
-    if (cells == early_copy()) {
-        const ptrdiff_t offset = reinterpret_cast<const volatile char *>(to) -
-                                 reinterpret_cast<const volatile char *>(cells);
-        *reinterpret_cast<To *>(reinterpret_cast<char *>(text_screen()) + offset) = value;
-    }
+    if (cells == early_copy())
+        *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
 }
 
 // The cells are the object's copy (or wherever the kernel points buffer);
@@ -255,7 +252,7 @@ template <size_t BITS, size_t SCALE>
 // the scale given.
 template <size_t BITS, size_t SCALE>
 [[gnu::noinline]] void fill(uint8_t *line, size_t pitch, size_t scale, uint64_t background,
-                            size_t count = 1)
+                            size_t count)
 {
     if constexpr (SCALE != 0)
         scale = SCALE;

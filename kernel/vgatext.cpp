@@ -10,9 +10,9 @@
 // These are the console's rules: the cursor, the deferred wrap, newlines
 // and scrolling. Every store of cells goes through Display, which shows
 // them, at the latest when the operation ends: here the text screen,
-// which shows what is stored in it. The
-// framebuffer console (vgatext-fb.cpp) defines VGATEXT_DISPLAY as its own
-// display, which also draws each cell stored, and builds this file again.
+// which shows what is stored in it. The framebuffer console
+// (vgatext-fb.cpp) defines VGATEXT_DISPLAY as its own display, which also
+// draws the cells stored, and builds this file again.
 
 #include "vgatext.h"
 
@@ -184,11 +184,11 @@ bool empty(const Terminated &text)
     return *text.next == '\0';
 }
 
-// The bytes from `from` to the text's NUL: only for the mirror.
-size_t length_from(const char *from, const Terminated &)
+// The bytes up to the NUL: only for the mirror.
+size_t length(const Terminated &text)
 {
     size_t n = 0;
-    while (from[n] != '\0')
+    while (text.next[n] != '\0')
         ++n;
     return n;
 }
@@ -209,9 +209,9 @@ bool empty(const Counted &text)
     return text.next == text.end;
 }
 
-size_t length_from(const char *from, const Counted &text)
+size_t length(const Counted &text)
 {
-    return static_cast<size_t>(text.end - from);
+    return static_cast<size_t>(text.end - text.next);
 }
 
 bool glyph(const Counted &text, size_t i)
@@ -312,8 +312,8 @@ template <class Text> void write(Text text)
     else
         write_rest(s.cells, s.row, s.col, s.color, text);
     if (auto *const to = print_mirror; to != nullptr)
-        if (const size_t length = length_from(whole.next, whole); length != 0)
-            to(whole.next, length, s.color);
+        if (const size_t n = length(whole); n != 0)
+            to(whole.next, n, s.color);
     Display::show();
 }
 

@@ -13,20 +13,20 @@
 #include "ops.h"
 #include "screen.h"
 
-// What the mirror was given in one step: each call's bytes and colour.
+// What the mirror was given in one step: its calls, and the first one's
+// bytes and colour.
 struct Mirrored {
-    std::string bytes[2];
-    uint8_t color[2];
+    std::string bytes;
+    uint8_t color;
     size_t calls;
 
     static Mirrored *now;
     static void record(const char *text, size_t length, uint8_t in_color)
     {
-        if (now->calls < 2) {
-            now->bytes[now->calls].assign(text, length);
-            now->color[now->calls] = in_color;
+        if (now->calls++ == 0) {
+            now->bytes.assign(text, length);
+            now->color = in_color;
         }
-        ++now->calls;
     }
 };
 inline Mirrored *Mirrored::now;
@@ -86,22 +86,22 @@ private:
     std::string check_mirror(const std::string &want, uint8_t in_color) const
     {
         const Mirrored &m = mirrored_;
-        if (want.empty() && (m.calls == 0 || (m.calls == 1 && m.bytes[0].empty())))
+        if (want.empty() && (m.calls == 0 || (m.calls == 1 && m.bytes.empty())))
             return "";
         char why[160];
         if (m.calls != 1) {
             std::snprintf(why, sizeof why, "the mirror was called %zu times, not once", m.calls);
             return why;
         }
-        if (m.bytes[0] != want) {
+        if (m.bytes != want) {
             std::snprintf(why, sizeof why, "the mirror got %zu bytes, the operation printed %zu%s",
-                          m.bytes[0].size(), want.size(),
-                          m.bytes[0].size() == want.size() ? ", other ones" : "");
+                          m.bytes.size(), want.size(),
+                          m.bytes.size() == want.size() ? ", other ones" : "");
             return why;
         }
-        if (m.color[0] != in_color) {
+        if (m.color != in_color) {
             std::snprintf(why, sizeof why, "the mirror got colour %02x, the text was in %02x",
-                          m.color[0], in_color);
+                          m.color, in_color);
             return why;
         }
         return "";
