@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Formatted output for kernels. Freestanding like the console: no library
-// routine, no floating point, and at most 320 bytes of stack, since a
-// kernel stack is small and this is what its fault handlers call.
+// routine, no floating point, at most 384 bytes of stack, since a kernel
+// stack is small and this is what its fault handlers call, and little
+// code, since those calls come from cold paths, where each miss of the
+// instruction cache costs.
 //
-// One formatter serves every destination, built once for each: a caller's
-// sink, a string, the console. It hands its destination runs, not
-// characters: the literal text between directives, a string's characters,
-// a number's digits, padding. It works a directive at a time, in three
-// steps: read the directive into a record, take its arguments, convert
-// them.
+// One formatter body serves every destination: a caller's sink, a string,
+// the console. The public functions only set the destination up. It hands
+// its destination runs, not characters: the literal text between
+// directives, a string's characters, a number's digits, padding. It works
+// a directive at a time, in three steps: read the directive into a record,
+// take its arguments, convert them.
 
 #include "print_format.h"
 
@@ -29,16 +31,17 @@ enum Flag : unsigned {
     ZERO = 16, // '0'
 };
 
-// The length modifiers, hh and ll folded into one letter each.
+// The length modifiers, numbered densely so that a switch on one is a
+// short table.
 enum Length : char {
-    NONE = 0,
-    CHAR = 'H', // hh
-    SHORT = 'h',
-    LONG = 'l',
-    LONG_LONG = 'L', // ll
-    SIZE = 'z',
-    INTMAX = 'j',
-    PTRDIFF = 't',
+    NONE,
+    CHAR,  // hh
+    SHORT, // h
+    LONG,  // l
+    LONG_LONG, // ll
+    SIZE,    // z
+    INTMAX,  // j
+    PTRDIFF, // t
 };
 
 // What a conversion takes and shows.
@@ -76,25 +79,46 @@ struct Value {
 // members are theirs to use.
 // NOLINTBEGIN(misc-non-private-member-variables-in-classes)
 
-// The destinations. Each takes a run of characters (write) and a run of
-// one character (fill); the formatter counts them.
+// Where the formatter's characters go. Every destination is a room of
+// characters, from start to end, filled at `at`: a caller's string is its
+// own room; the console's is a chunk on the stack. A run that does not fit
+// is the destination's to take (spill, below), and the characters that
+// went out other than through the room are counted in spilled.
+enum Destination : char {
+    TO_STRING,  // the room is the string: what does not fit is counted, not kept
+    TO_CONSOLE, // the room is a chunk, emptied through print_text when full
+    TO_SINK,    // no room: each character goes to the caller's sink
+};
 
-// A caller's sink, a character at a time.
-struct SinkOut {
+struct Out {
+    char *at;
+    char *end;
+    char *start;
+    size_t spilled;
+    Destination destination;
+    char filler; // the character of a run of one that spills
+};
+
+// The console's chunk: short runs are gathered here and reach the console
+// through print_text, so that they are stored four cells to an access as
+// print_str's are; a run longer than the chunk goes to print_text from
+// where it is. print_text, unlike print_str, writes a NUL, which %c of 0
+// gives, as a glyph.
+constexpr size_t CHUNK = 32;
+struct ConsoleOut : Out {
+    char text[CHUNK];
+};
+
+struct SinkOut : Out {
     print_sink sink;
     void *context;
-    [[gnu::always_inline]] void write(const char *s, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i)
-            sink(s[i], context);
-    }
-    [[gnu::always_inline]] void write_lasting(const char *s, size_t n) { write(s, n); }
-    [[gnu::always_inline]] void fill(char c, size_t n)
-    {
-        for (; n > 0; --n)
-            sink(c, context);
-    }
 };
+
+// How many characters have gone, and how many are in the room.
+size_t count_of(const Out &out)
+{
+    return out.spilled + static_cast<size_t>(out.at - out.start);
+}
 
 // Copies n bytes, eight at a time while it can (a fixed-size copy is a
 // load and a store, not a call).
@@ -110,94 +134,89 @@ struct SinkOut {
         *to = *from;
 }
 
-// A caller's string: the characters that fit in room, its size less the
-// byte kept for the NUL.
-struct StringOut {
-    char *dest;
-    size_t room;
-    size_t used;
-    [[gnu::always_inline]] void write(const char *s, size_t n)
-    {
-        if (n > room - used)
-            n = room - used;
-        copy(dest + used, s, n);
-        used += n;
-    }
-    [[gnu::always_inline]] void write_lasting(const char *s, size_t n) { write(s, n); }
-    [[gnu::always_inline]] void fill(char c, size_t n)
-    {
-        if (n > room - used)
-            n = room - used;
-        for (char *to = dest + used; n > 0; --n)
-            *to++ = c, ++used;
-    }
-};
+// Puts n characters at `at`, where there is room for them: those of s,
+// or, with s null, n copies of c.
+[[gnu::always_inline]] inline void put(Out &out, const char *s, char c, size_t n)
+{
+    if (s != nullptr)
+        copy(out.at, s, n);
+    else
+        for (size_t i = 0; i < n; ++i)
+            out.at[i] = c;
+    out.at += n;
+}
 
-// The console: short runs are gathered into a chunk that reaches it
-// through print_text, so that it is stored four cells to an access as
-// print_str's is; a run that does not fit goes to print_text itself, from
-// where it is. print_text, unlike print_str, writes a NUL, which %c of 0
-// gives, as a glyph.
-constexpr size_t CHUNK = 32;
+// Sends what the console's chunk holds to the console.
+void flush(Out &out)
+{
+    const auto n = static_cast<size_t>(out.at - out.start);
+    if (n == 0)
+        return;
+    out.spilled += n;
+    out.at = out.start;
+    print_text(out.start, n);
+}
 
-struct ConsoleOut {
-    // A lasting run not yet copied: the whole output, if nothing follows.
-    const char *pending;
-    size_t pending_length;
-    size_t used;
-    char text[CHUNK];
-    [[gnu::always_inline]] void flush()
-    {
-        if (pending_length != 0)
-            print_text(pending, pending_length);
-        else if (used != 0)
-            print_text(text, used);
-        pending_length = used = 0;
+// A run that does not fit in the room: those of s, or, with s null, n
+// copies of the filler. (The filler is kept in out, not passed, so that
+// fewer values live across the calls below, and the frame is smaller.)
+[[gnu::noinline]] void spill(Out &out, const char *s, size_t n)
+{
+    if (out.destination == TO_SINK) {
+        const SinkOut &to = static_cast<const SinkOut &>(out);
+        out.spilled += n;
+        for (; n > 0; --n)
+            to.sink(s != nullptr ? *s++ : to.filler, to.context);
+        return;
     }
-    // What is pending goes into the chunk, or out, before anything else.
-    [[gnu::always_inline]] void settle()
-    {
-        if (pending_length == 0)
-            return;
-        const size_t n = pending_length;
-        pending_length = 0;
-        put(pending, n);
-    }
-    [[gnu::always_inline]] void put(const char *s, size_t n)
-    {
-        if (n > CHUNK - used) {
-            flush();
+    if (out.destination == TO_STRING) {
+        // What fits, and the rest counted.
+        const auto fit = static_cast<size_t>(out.end - out.at);
+        out.spilled += n - fit;
+        n = fit;
+    } else {
+        // The console: the chunk goes out, then the run, from where it is
+        // or in chunks.
+        flush(out);
+        if (s != nullptr && n > CHUNK) {
+            out.spilled += n;
             print_text(s, n);
             return;
         }
-        copy(text + used, s, n);
-        used += n;
-    }
-    [[gnu::always_inline]] void write(const char *s, size_t n)
-    {
-        settle();
-        put(s, n);
-    }
-    [[gnu::always_inline]] void write_lasting(const char *s, size_t n)
-    {
-        if (used == 0 && pending_length == 0) {
-            pending = s;
-            pending_length = n;
-            return;
-        }
-        write(s, n);
-    }
-    [[gnu::always_inline]] void fill(char c, size_t n)
-    {
-        settle();
-        while (n > 0) {
-            if (used == CHUNK)
-                flush();
-            for (; n > 0 && used < CHUNK; --n)
-                text[used++] = c;
+        // A long run of one character: the chunk full of it, sent as
+        // many times as it takes.
+        if (n > CHUNK) {
+            put(out, nullptr, out.filler, CHUNK);
+            out.at = out.start;
+            for (; n > CHUNK; n -= CHUNK) {
+                out.spilled += CHUNK;
+                print_text(out.start, CHUNK);
+            }
         }
     }
-};
+    put(out, s, out.filler, n);
+}
+
+// A run of characters, and a run of one character.
+[[gnu::always_inline]] inline void write(Out &out, const char *s, size_t n)
+{
+    if (n <= static_cast<size_t>(out.end - out.at)) {
+        copy(out.at, s, n);
+        out.at += n;
+    } else
+        spill(out, s, n);
+}
+
+[[gnu::always_inline]] inline void fill(Out &out, char c, long n)
+{
+    if (n <= 0)
+        return;
+    if (n <= out.end - out.at)
+        put(out, nullptr, c, static_cast<size_t>(n));
+    else
+        out.filler = c, spill(out, nullptr, static_cast<size_t>(n));
+}
+
 
 // What each byte of a format is to the formatter: the bits of a flag
 // character, STOPS for the two bytes that end a run of literal text, and
@@ -275,21 +294,20 @@ int read_number(const char *&p)
 
 Length read_length(const char *&p)
 {
-    switch (*p) {
+    const char c = *p++;
+    switch (c) {
     case 'h':
     case 'l':
-        if (p[1] == *p) {
-            const Length doubled = *p == 'h' ? CHAR : LONG_LONG;
-            p += 2;
-            return doubled;
-        }
-        return static_cast<Length>(*p++);
+        if (*p != c)
+            return c == 'h' ? SHORT : LONG;
+        ++p;
+        return c == 'h' ? CHAR : LONG_LONG;
     case 'z':
+        return SIZE;
     case 'j':
-    case 't':
-        return static_cast<Length>(*p++);
-    default:
-        return NONE;
+        return INTMAX;
+    default: // 't', the one letter left
+        return PTRDIFF;
     }
 }
 
@@ -414,51 +432,6 @@ Length read_length(const char *&p)
     return v;
 }
 
-// Where the formatter's characters go, and how many have gone.
-// NOLINTBEGIN(misc-non-private-member-variables-in-classes)
-template <class Dest> struct Out {
-    Dest &dest;
-    size_t count;
-    [[gnu::always_inline]] void write(const char *s, size_t n)
-    {
-        dest.write(s, n);
-        count += n;
-    }
-    // A run that stays where it is until the call returns: the format's
-    // own text, a string argument.
-    [[gnu::always_inline]] void write_lasting(const char *s, size_t n)
-    {
-        dest.write_lasting(s, n);
-        count += n;
-    }
-    [[gnu::always_inline]] void fill(char c, long n)
-    {
-        if (n <= 0)
-            return;
-        dest.fill(c, static_cast<size_t>(n));
-        count += static_cast<size_t>(n);
-    }
-};
-// NOLINTEND(misc-non-private-member-variables-in-classes)
-
-// Text padded to the width: characters, strings and "(nil)".
-// A lasting text (a string argument, not a copy on the stack) may reach
-// the console from where it is.
-template <class Dest>
-[[gnu::always_inline]] inline void text(Out<Dest> &out, const Directive &d, const char *s,
-                                        long length, bool lasting = false)
-{
-    const long pad = d.width - length;
-    if (!has(d, LEFT))
-        out.fill(' ', pad);
-    if (lasting)
-        out.write_lasting(s, static_cast<size_t>(length));
-    else
-        out.write(s, static_cast<size_t>(length));
-    if (has(d, LEFT))
-        out.fill(' ', pad);
-}
-
 // Writes the decimal digits of v, if any, to end at end, two at a time;
 // returns how many.
 [[gnu::always_inline]] inline long decimal(char *end, uint64_t v)
@@ -498,64 +471,6 @@ template <class Dest>
     __builtin_memcpy(to, &v, 8);
 }
 
-// An integer as the C library lays it out: padding, sign, prefix, the
-// precision's zeros, digits.
-template <class Dest>
-[[gnu::always_inline]] inline void number(Out<Dest> &out, const Directive &d, uint64_t magnitude,
-                                          char sign, const char *prefix, unsigned base, bool upper)
-{
-    // The digits, last first; but binary's 64 would take a buffer that
-    // the stack bound has no room for, so they are counted here and made
-    // first first, a buffer at a time, as they go out.
-    char digits[24]; // 2^64 - 1 in octal, 22
-    long count = 0;
-    if (base == 2)
-        count = magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
-    else if (base == 10)
-        count = decimal(digits + sizeof digits, magnitude);
-    else if (base == 16) {
-        count = magnitude == 0 ? 0 : (67 - __builtin_clzll(magnitude)) / 4;
-        hex8(digits + sizeof digits - 8, magnitude, upper);
-        if (count > 8)
-            hex8(digits + sizeof digits - 16, magnitude >> 32, upper);
-    } else
-        for (uint64_t v = magnitude; v != 0; v >>= 3)
-            digits[sizeof digits - ++count] = static_cast<char>('0' + (v & 7));
-    const bool precision_given = d.precision >= 0;
-    long precision = precision_given ? d.precision : 1;
-    // '#' with octal: the first digit is a 0, even of no digits at all.
-    if (has(d, ALT) && base == 8 && precision <= count)
-        precision = count + 1;
-    long zeros = precision > count ? precision - count : 0;
-    long prefix_length = 0;
-    while (prefix[prefix_length] != '\0')
-        ++prefix_length;
-    const long body = (sign != 0) + prefix_length + zeros + count;
-    long pad = d.width - body;
-    if (has(d, ZERO) && !has(d, LEFT) && !precision_given && pad > 0) {
-        zeros += pad;
-        pad = 0;
-    }
-    if (!has(d, LEFT))
-        out.fill(' ', pad);
-    if (sign != 0)
-        out.write(&sign, 1);
-    out.write(prefix, static_cast<size_t>(prefix_length));
-    out.fill('0', zeros);
-    if (base != 2)
-        out.write(digits + sizeof digits - count, static_cast<size_t>(count));
-    for (long left = base == 2 ? count : 0; left > 0;) {
-        const long n =
-            left < static_cast<long>(sizeof digits) ? left : static_cast<long>(sizeof digits);
-        for (long i = 0; i < n; ++i)
-            digits[i] = static_cast<char>('0' + ((magnitude >> (left - 1 - i)) & 1));
-        out.write(digits, static_cast<size_t>(n));
-        left -= n;
-    }
-    if (has(d, LEFT))
-        out.fill(' ', pad);
-}
-
 // The sign a signed conversion shows: '-', or '+' or ' ' as the flags ask.
 char sign_for(bool negative, const Directive &d)
 {
@@ -584,58 +499,111 @@ char sign_for(bool negative, const Directive &d)
     }
 }
 
-// Step 3: converts the value as the directive asks.
-template <class Dest>
-[[gnu::always_inline]] inline void convert(Out<Dest> &out, const Directive &d, const Value &v)
+// Step 3: converts the value as the directive asks, laid out as the C
+// library lays it out: padding, a head (a sign, a prefix or both), the
+// precision's zeros, the body (a number's digits, or text).
+// The digits, last first, end at the end of a buffer of the formatter's,
+// with the head just before them.
+constexpr size_t DIGITS = 24; // 2^64 - 1 in octal, 22; "+0x" and 16 hex digits
+[[gnu::always_inline]] inline void convert(Out &out, const Directive &d, const Value &v,
+                                           char (&digits)[DIGITS])
 {
-    switch (d.kind) {
-    case CHARACTER: {
-        const auto c = static_cast<char>(v.magnitude);
-        text(out, d, &c, 1);
-        break;
-    }
-    case STRING: {
-        const char *s = v.text;
-        if (s == nullptr)
-            s = d.precision < 0 || d.precision >= 6 ? "(null)" : "";
-        long n = 0;
-        if (d.precision < 0)
-            n = length(s);
-        else
-            while (n < d.precision && s[n] != '\0')
-                ++n;
-        text(out, d, s, n, true);
-        break;
-    }
-    case POINTER:
-        if (v.magnitude == 0)
-            text(out, d, "(nil)", 5);
-        else
-            number(out, d, v.magnitude, sign_for(false, d), "0x", 16, false);
-        break;
-    case SIGNED:
-        number(out, d, v.magnitude, sign_for(v.negative, d), "", 10, false);
-        break;
-    default: { // UNSIGNED
-        const char c = d.conversion;
-        const bool hex = c == 'x' || c == 'X', binary = c == 'b' || c == 'B';
-        // '#' puts 0x, 0X, 0b or 0B before a value that is not 0.
+    const char c = d.conversion;
+    const bool is_number =
+        d.kind == SIGNED || d.kind == UNSIGNED || (d.kind == POINTER && v.magnitude != 0);
+    long head_length = 0;
+    long zeros = 0;
+    const char *body = nullptr;
+    long count = 0;
+    const uint64_t magnitude = v.magnitude;
+    unsigned base = 10;
+    if (is_number) {
         const char *prefix = "";
-        if ((hex || binary) && has(d, ALT) && v.magnitude != 0)
-            prefix = c == 'x' ? "0x" : c == 'X' ? "0X" : c == 'b' ? "0b" : "0B";
-        number(out, d, v.magnitude, 0, prefix, hex ? 16 : binary ? 2 : c == 'o' ? 8 : 10, c == 'X');
-        break;
+        if (d.kind == POINTER)
+            base = 16, prefix = "0x";
+        else if (c == 'x' || c == 'X' || c == 'b' || c == 'B') {
+            base = c == 'x' || c == 'X' ? 16 : 2;
+            // '#' puts 0x, 0X, 0b or 0B before a value that is not 0.
+            if (has(d, ALT) && magnitude != 0)
+                prefix = c == 'x' ? "0x" : c == 'X' ? "0X" : c == 'b' ? "0b" : "0B";
+        } else if (c == 'o')
+            base = 8;
+        // Binary's 64 digits would take a buffer that the stack bound has
+        // no room for, so they are counted here and made first first, a
+        // buffer at a time, as they go out.
+        if (base == 2)
+            count = magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+        else if (base == 10)
+            count = decimal(digits + sizeof digits, magnitude);
+        else if (base == 16) {
+            count = magnitude == 0 ? 0 : (67 - __builtin_clzll(magnitude)) / 4;
+            hex8(digits + sizeof digits - 8, magnitude, c == 'X');
+            if (count > 8)
+                hex8(digits + sizeof digits - 16, magnitude >> 32, c == 'X');
+        } else
+            for (uint64_t rest = magnitude; rest != 0; rest >>= 3)
+                digits[sizeof digits - ++count] = static_cast<char>('0' + (rest & 7));
+        char *const at = digits + sizeof digits - (base == 2 ? 0 : count);
+        body = at;
+        // A sign for %d and %i, and for %p under '+' or ' '; then the prefix.
+        const char sign = d.kind == UNSIGNED ? '\0' : sign_for(v.negative, d);
+        head_length = (sign != '\0') + (prefix[0] != '\0' ? 2 : 0);
+        char *head = at - head_length;
+        if (sign != '\0')
+            *head++ = sign;
+        if (prefix[0] != '\0')
+            head[0] = prefix[0], head[1] = prefix[1];
+        long precision = d.precision >= 0 ? d.precision : 1;
+        // '#' with octal: the first digit is a 0, even of no digits at all.
+        if (has(d, ALT) && base == 8 && precision <= count)
+            precision = count + 1;
+        zeros = precision > count ? precision - count : 0;
+    } else if (d.kind == STRING) {
+        body = v.text;
+        if (body == nullptr)
+            body = d.precision < 0 || d.precision >= 6 ? "(null)" : "";
+        if (d.precision < 0)
+            count = length(body);
+        else
+            while (count < d.precision && body[count] != '\0')
+                ++count;
+    } else if (d.kind == POINTER)
+        body = "(nil)", count = 5;
+    else // CHARACTER: the one byte, in the digits
+        digits[0] = static_cast<char>(magnitude), body = digits, count = 1;
+    long pad = d.width - (head_length + zeros + count);
+    // '0' pads a number with zeros, where no precision is given.
+    if (is_number && has(d, ZERO) && !has(d, LEFT) && d.precision < 0 && pad > 0)
+        zeros += pad, pad = 0;
+    if (!has(d, LEFT))
+        fill(out, ' ', pad);
+    // The head and the body in one run, unless zeros come between.
+    const char *run = body - head_length;
+    if (zeros > 0 || base == 2) {
+        write(out, run, static_cast<size_t>(head_length));
+        fill(out, '0', zeros);
+        run = body;
+        head_length = 0;
     }
-    }
+    if (base != 2)
+        write(out, run, static_cast<size_t>(head_length + count));
+    else
+        for (long left = count; left > 0;) {
+            const long n =
+                left < static_cast<long>(sizeof digits) ? left : static_cast<long>(sizeof digits);
+            for (long i = 0; i < n; ++i)
+                digits[i] = static_cast<char>('0' + ((magnitude >> (left - 1 - i)) & 1));
+            write(out, digits, static_cast<size_t>(n));
+            left -= n;
+        }
+    if (has(d, LEFT))
+        fill(out, ' ', pad);
 }
 
 int saturated(size_t count)
 {
     return count > static_cast<size_t>(INT_LIMIT) ? INT_LIMIT : static_cast<int>(count);
 }
-
-// A directive with no flags, width, precision or length.
-constexpr Directive PLAIN = {0, 0, -1, false, false, NONE, '\0', BAD};
 
 // Where the literal text that starts at p, a byte that is not '%' or
 // NUL, ends: at the next directive or the format's end. Four bytes a
@@ -663,38 +631,38 @@ constexpr Directive PLAIN = {0, 0, -1, false, false, NONE, '\0', BAD};
     return string == nullptr ? "(null)" : string;
 }
 
-// The formatter, for one destination, from format on, with already
-// characters gone before it; inlined into each public function, as the
-// steps are into it.
-template <class Dest>
-[[gnu::always_inline]] inline int format_to(Dest &dest, const char *format, va_list args,
-                                            size_t already = 0)
+// The formatter, the one body every destination shares: the format from
+// p on, into out. The steps are inlined into it.
+[[gnu::noinline]] void format(Out &out, const char *p, va_list args)
 {
-    if (format == nullptr)
-        return 0;
-    Out<Dest> out{dest, already};
-    for (const char *p = format; *p != '\0';) {
+    if (p == nullptr)
+        return;
+    char digits[DIGITS];
+    while (*p != '\0') {
         if (*p != '%') {
             // Literal text, up to the next directive or the end, as one run.
             const char *q = literal_end(p);
-            out.write_lasting(p, static_cast<size_t>(q - p));
+            write(out, p, static_cast<size_t>(q - p));
             p = q;
             continue;
         }
         // The commonest directive, a plain %s: the string as it is.
         if (p[1] == 's') {
             const char *string = string_argument(args);
-            out.write_lasting(string, static_cast<size_t>(length(string)));
+            write(out, string, static_cast<size_t>(length(string)));
             p += 2;
             continue;
         }
-        // And a plain %d: the number, with no flags, width or precision
-        // to weigh.
+        // And a plain %d: the sign and the digits, as one run.
         if (p[1] == 'd') {
             const int n = va_arg(args, int);
-            const uint64_t magnitude =
-                n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-            number(out, PLAIN, magnitude, n < 0 ? '-' : '\0', "", 10, false);
+            char *const end = digits + sizeof digits;
+            long count = decimal(end, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+            if (count == 0)
+                end[-++count] = '0';
+            if (n < 0)
+                end[-++count] = '-';
+            write(out, end - count, static_cast<size_t>(count));
             p += 2;
             continue;
         }
@@ -702,31 +670,23 @@ template <class Dest>
         // that one that turns out bad takes none.
         Directive d;
         const char *const end = read_directive(p, d);
-        if (d.kind == BAD) {
-            // As written, up to the end of the format if it ends here.
-            out.write_lasting(p, static_cast<size_t>(end - p));
+        if (d.kind == BAD || d.kind == PERCENT) {
+            // A bad one as written, up to the end of the format if it ends
+            // here; %% as its '%'.
+            const char *from = d.kind == BAD ? p : end - 1;
+            write(out, from, static_cast<size_t>(end - from));
             p = end;
             continue;
         }
         p = end;
-        if (d.kind == PERCENT) {
-            out.write("%", 1);
-            continue;
-        }
         const Value v = take_arguments(d, args);
-        convert(out, d, v);
+        convert(out, d, v, digits);
     }
-    return saturated(out.count);
 }
 
-// The console's and a string's formatters, each inlined into both its
-// callers: print_format's frame and print_vformat's would otherwise stand
-// on the stack one above the other.
-//
 // On the console, a format that is literal text alone, or "%s" alone (the
 // safe way to print a string that is not a literal), goes to print_text
-// before the formatter sets anything up. Any other format carries its
-// leading literal text on into the formatter, pending.
+// before the formatter sets anything up.
 [[gnu::always_inline]] inline int one_run(const char *s, size_t n)
 {
     if (n != 0)
@@ -734,39 +694,41 @@ template <class Dest>
     return saturated(n);
 }
 
-[[gnu::always_inline]] inline int on_console(const char *format, va_list args)
+[[gnu::always_inline]] inline int on_console(const char *format_string, va_list args)
 {
-    if (format == nullptr)
+    const char *p = format_string;
+    if (p == nullptr)
         return 0;
-    const char *rest = format;
-    if (*format == '%') {
-        if (format[1] == 's' && format[2] == '\0') {
+    if (*p == '%') {
+        if (p[1] == 's' && p[2] == '\0') {
             const char *string = string_argument(args);
             return one_run(string, static_cast<size_t>(length(string)));
         }
-    } else {
-        if (*format != '\0')
-            rest = literal_end(format);
+    } else if (*p != '\0') {
+        const char *rest = literal_end(p);
         if (*rest == '\0')
-            return one_run(format, static_cast<size_t>(rest - format));
+            return one_run(p, static_cast<size_t>(rest - p));
     }
+    // Any other format, through the formatter and the chunk.
     ConsoleOut out; // not ConsoleOut{}: zeroing the text would be a memset call
-    out.pending = format;
-    out.pending_length = static_cast<size_t>(rest - format);
-    out.used = 0;
-    const int count = format_to(out, rest, args, out.pending_length);
-    out.flush();
-    return count;
+    out.at = out.start = out.text;
+    out.end = out.text + CHUNK;
+    out.spilled = 0;
+    out.destination = TO_CONSOLE;
+    format(out, p, args);
+    flush(out);
+    return saturated(out.spilled);
 }
 
-[[gnu::always_inline]] inline int into_string(char *dest, size_t size, const char *format,
+[[gnu::always_inline]] inline int into_string(char *dest, size_t size, const char *format_string,
                                               va_list args)
 {
-    StringOut out{dest, size > 0 ? size - 1 : 0, 0};
-    const int count = format_to(out, format, args);
+    // The room is the string less the byte kept for the NUL.
+    Out out{dest, size > 0 ? dest + size - 1 : dest, dest, 0, TO_STRING, ' '};
+    format(out, format_string, args);
     if (size > 0)
-        dest[out.used] = '\0';
-    return count;
+        *out.at = '\0';
+    return saturated(count_of(out));
 }
 
 } // namespace
@@ -774,36 +736,42 @@ template <class Dest>
 // The names in parentheses: the header may make them macros for callers.
 extern "C" {
 
-int print_vformat_to(print_sink sink, void *context, const char *format, va_list args)
+int print_vformat_to(print_sink sink, void *context, const char *format_string, va_list args)
 {
-    SinkOut out{sink, context};
-    return format_to(out, format, args);
+    SinkOut out;
+    out.at = out.end = out.start = nullptr;
+    out.spilled = 0;
+    out.destination = TO_SINK;
+    out.sink = sink;
+    out.context = context;
+    format(out, format_string, args);
+    return saturated(out.spilled);
 }
 
-int(print_vformat)(const char *format, va_list args)
+int(print_vformat)(const char *format_string, va_list args)
 {
-    return on_console(format, args);
+    return on_console(format_string, args);
 }
 
-int(print_format)(const char *format, ...)
+int(print_format)(const char *format_string, ...)
 {
     va_list args;
-    va_start(args, format);
-    const int count = on_console(format, args);
+    va_start(args, format_string);
+    const int count = on_console(format_string, args);
     va_end(args);
     return count;
 }
 
-int(print_vsnformat)(char *dest, size_t size, const char *format, va_list args)
+int(print_vsnformat)(char *dest, size_t size, const char *format_string, va_list args)
 {
-    return into_string(dest, size, format, args);
+    return into_string(dest, size, format_string, args);
 }
 
-int(print_snformat)(char *dest, size_t size, const char *format, ...)
+int(print_snformat)(char *dest, size_t size, const char *format_string, ...)
 {
     va_list args;
-    va_start(args, format);
-    const int count = into_string(dest, size, format, args);
+    va_start(args, format_string);
+    const int count = into_string(dest, size, format_string, args);
     va_end(args);
     return count;
 }

@@ -58,8 +58,11 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
  * print_str. The text reaches the console through print_text, to be
  * stored four cells to an access: literal text and strings too long for a
  * 32-character chunk straight from where they are, the rest gathered in
- * the chunk. The chunk lives on their stack, and is why they use up to
- * 320 bytes of it rather than 256. */
+ * the chunk.
+ *
+ * Every function here uses at most 384 bytes of stack, the console's or
+ * the sink's own not counted: the frame of the call, the 32-character
+ * chunk, and the one formatter all of them share. */
 int print_format(const char *format, ...) PRINT_FORMAT_CHECKED(1, 2);
 int print_vformat(const char *format, va_list args) PRINT_FORMAT_CHECKED(1, 0);
 

@@ -1,12 +1,12 @@
 #!/bin/bash
-# The formatter's stack: every frame, as the compiler reports it
-# (-fstack-usage), must have a fixed size, and the deepest call chain
-# through the object's own functions at most LIMIT bytes. The chains come
-# from the object's calls: a direct call or tail jump to a function, and,
-# for a call through a pointer (a sink), each of the object's static
-# functions. A caller's own sink and the console below are not counted.
-# With "outside", every pointer is the caller's (the console's mirror), and
-# a call through one leads out of the object.
+# An object's stack (the formatter's, the framebuffer console's): every
+# frame, as the compiler reports it (-fstack-usage), must have a fixed
+# size, and the deepest call chain through the object's own functions at
+# most LIMIT bytes. The chains come from the object's calls: a direct call
+# or tail jump to a function, and, for a call through a pointer, each of
+# the object's static functions. The console below is not counted. With
+# "outside", every pointer is the caller's (the formatter's sink, the
+# console's mirror), and a call through one leads out of the object.
 #   tests/format/check-stack.sh STACK_USAGE_FILE OBJECT LIMIT [outside]   (OBJECT built with -g)
 set -u
 su=$1 obj=$2 limit=$3 pointers=${4:-inside}
