@@ -3,8 +3,9 @@
 # their widths) and the instructions per call, for the console object and
 # for the one-access-per-cell baseline, beside the targets; then, per
 # conversion, the instructions print_format takes on the console beside
-# the hand-written loop it replaced, and print_snformat into a string
-# beside the C library's snprintf; then, given the framebuffer bench,
+# the hand-written loop it replaced, print_snformat into a string beside
+# the C library's snprintf, and the formatter's size beside a small printf
+# library's; then, given the framebuffer bench,
 # the framebuffer console's accesses and bytes beside its baseline's.
 #   bench/run.sh BENCH_BINARY LABEL [FB_BENCH_BINARY]
 set -u
@@ -142,6 +143,20 @@ for spec in \
     printf '%-10s | %-30s | %6d | %6d | %-22s %s (%sx)\n' "$op" "$what" "$ci" "$bi" "<= ${max_ratio}x glibc" \
         "$verdict" "$ratio"
 done
+
+# The formatter's code and constant data, the text column of size, beside
+# a maintained freestanding printf library without floating point, built
+# with the same kernel flags at -O2.
+object=$(dirname "$bench")/print_format.o
+text=$(size "$object" | awk 'NR == 2 { print $1 }')
+[ -n "$text" ] || { echo "no size for $object" >&2; exit 1; }
+verdict=met
+[ "$text" -le 10240 ] || verdict=MISSED missed=1
+printf '\n%s formatter object: its code and constant data, the text column of size\n' "$label"
+printf '%-16s | %-18s | %-52s | %-8s | %-16s\n' object ours 'a freestanding printf library, no floating point, -O2' size target
+printf '%-16s | %-18s | %-52s | %-8s | %-16s %s\n' print_format.o \
+    "$text B, $(awk -v t="$text" 'BEGIN { printf "%.1f", t / 1024 }') KB" 'the same kernel flags' '7.0 KB' \
+    '<= 10240 B' "$verdict"
 [ -n "$fb_bench" ] || exit $missed
 
 # once IMPL OP: "reads writes instructions read-bytes written-bytes" of

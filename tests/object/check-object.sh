@@ -4,9 +4,10 @@
 # instructions it must not have, and the relocations it asks for. Given a
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
-# it must link with that console alone; with --cursor or --serial, the
-# hardware-cursor or the serial companion the same way. The framebuffer
-# console exports two calls more.
+# it must link with that console alone, and keep within 10 KiB of text;
+# with --cursor or --serial, the hardware-cursor or the serial companion
+# the same way, with no size bound. The framebuffer console exports two
+# calls more.
 #   tests/object/check-object.sh [--framebuffer | --cursor | --serial] OBJECT [CONSOLE_OBJECT]
 set -u
 attach= companion=formatter
@@ -93,6 +94,15 @@ fi
 check "exports exactly $exports" '
     got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
     [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
+
+# The formatter is called from cold paths (boot, faults, panics), where
+# each line of code costs a miss: its code and constant data, the text
+# column of size, stay within 10 KiB.
+if [ "$companion" = formatter ] && [ -n "$console" ]; then
+    check 'has at most 10240 bytes of text' '
+        text=$(size "$obj" | awk "NR == 2 { print \$1 }")
+        [ -n "$text" ] && [ "$text" -le 10240 ] || { echo "${text:-no} bytes of text"; false; }'
+fi
 
 if [ -z "$console" ]; then
     check 'buffer starts at the text frame buffer, 0xB8000' '

@@ -49,5 +49,7 @@ thread_local_variable|gcc|||console|asks for no GOT, TLS or low 32-bit address|F
 formatter_calls_the_console|gcc|||formatter|references no outside symbol but the console's|ok||extern "C" void print_char(char); extern "C" void print(const char *s) { while (*s) print_char(*s++); }
 formatter_calls_the_library|gcc|||formatter|references no outside symbol but the console's|FAIL|strlen|extern "C" unsigned long strlen(const char *); extern "C" unsigned long length(const char *s) { return strlen(s); }
 formatter_links_with_the_console|clang|-fno-tree-loop-distribute-patterns||formatter|links with the console alone at the top 2 GiB with no undefined symbol|ok||extern "C" void print_str(const char *); extern "C" void hello() { print_str("hello"); }
+formatter_at_the_size_bound|gcc|||formatter|has at most 10240 bytes of text|ok||extern "C" void print_format() { asm volatile(".fill 10239, 1, 0x90"); }
+formatter_a_byte_past_the_size_bound|gcc|||formatter|has at most 10240 bytes of text|FAIL|10241 bytes|extern "C" void print_format() { asm volatile(".fill 10240, 1, 0x90"); }
 formatter_keeps_a_count|gcc|||formatter|exports exactly the formatter names, in text|FAIL|count|extern "C" { int count; void print_format(const char *) { ++count; } }
 EOF
