@@ -35,13 +35,13 @@ enum Flag : unsigned {
 // short table.
 enum Length : char {
     NONE,
-    CHAR,  // hh
-    SHORT, // h
-    LONG,  // l
+    CHAR,      // hh
+    SHORT,     // h
+    LONG,      // l
     LONG_LONG, // ll
-    SIZE,    // z
-    INTMAX,  // j
-    PTRDIFF, // t
+    SIZE,      // z
+    INTMAX,    // j
+    PTRDIFF,   // t
 };
 
 // What a conversion takes and shows.
@@ -216,7 +216,6 @@ void flush(Out &out)
     else
         out.filler = c, spill(out, nullptr, static_cast<size_t>(n));
 }
-
 
 // What each byte of a format is to the formatter: the bits of a flag
 // character, STOPS for the two bytes that end a run of literal text, and
@@ -657,7 +656,8 @@ int saturated(size_t count)
         if (p[1] == 'd') {
             const int n = va_arg(args, int);
             char *const end = digits + sizeof digits;
-            long count = decimal(end, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+            long count =
+                decimal(end, n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
             if (count == 0)
                 end[-++count] = '0';
             if (n < 0)
