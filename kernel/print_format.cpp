@@ -504,7 +504,7 @@ char sign_for(bool negative, const Directive &d)
 // The digits, last first, end at the end of a buffer of the formatter's,
 // with the head just before them.
 constexpr size_t DIGITS = 24; // 2^64 - 1 in octal, 22; "+0x" and 16 hex digits
-[[gnu::always_inline]] inline void convert(Out &out, const Directive &d, const Value &v,
+[[gnu::always_inline]] inline void convert(Out &out, const Directive &d, Value v,
                                            char (&digits)[DIGITS])
 {
     const char c = d.conversion;
