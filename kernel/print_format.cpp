@@ -211,10 +211,12 @@ void flush(Out &out)
 {
     if (n <= 0)
         return;
-    if (n <= out.end - out.at)
+    if (n <= out.end - out.at) {
         put(out, nullptr, c, static_cast<size_t>(n));
-    else
-        out.filler = c, spill(out, nullptr, static_cast<size_t>(n));
+    } else {
+        out.filler = c;
+        spill(out, nullptr, static_cast<size_t>(n));
+    }
 }
 
 // What each byte of a format is to the formatter: the bits of a flag
@@ -498,12 +500,13 @@ char sign_for(bool negative, const Directive &d)
     }
 }
 
+// The formatter's buffer for a number: the digits, last first, end at
+// its end, with the head just before them.
+constexpr size_t DIGITS = 24; // 2^64 - 1 in octal, 22; "+0x" and 16 hex digits
+
 // Step 3: converts the value as the directive asks, laid out as the C
 // library lays it out: padding, a head (a sign, a prefix or both), the
 // precision's zeros, the body (a number's digits, or text).
-// The digits, last first, end at the end of a buffer of the formatter's,
-// with the head just before them.
-constexpr size_t DIGITS = 24; // 2^64 - 1 in octal, 22; "+0x" and 16 hex digits
 [[gnu::always_inline]] inline void convert(Out &out, const Directive &d, Value v,
                                            char (&digits)[DIGITS])
 {
@@ -717,7 +720,7 @@ int saturated(size_t count)
     out.destination = TO_CONSOLE;
     format(out, p, args);
     flush(out);
-    return saturated(out.spilled);
+    return saturated(out.spilled); // all of it: the chunk is empty now
 }
 
 [[gnu::always_inline]] inline int into_string(char *dest, size_t size, const char *format_string,
@@ -745,7 +748,7 @@ int print_vformat_to(print_sink sink, void *context, const char *format_string, 
     out.sink = sink;
     out.context = context;
     format(out, format_string, args);
-    return saturated(out.spilled);
+    return saturated(out.spilled); // all of it: a sink has no room
 }
 
 int(print_vformat)(const char *format_string, va_list args)

@@ -348,6 +348,12 @@ void touched_all()
     touched_to = CELLS;
 }
 
+void touched_none()
+{
+    touched_from = CELLS;
+    touched_to = 0;
+}
+
 // True when a cell from `from` to `to` is being drawn by an interrupted call.
 bool being_drawn(size_t from, size_t to)
 {
@@ -474,8 +480,7 @@ void draw_touched()
         const size_t to = touched_to < CELLS ? touched_to : CELLS;
         if (from >= to)
             return;
-        touched_from = CELLS;
-        touched_to = 0;
+        touched_none();
         draw_differences(*g, FramebufferScreen::screen(), from, to);
     }
 }
@@ -566,8 +571,7 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
     clear(framebuffer);
     buffer = shadow;
     __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
-    touched_from = CELLS;
-    touched_to = 0;
+    touched_none();
     for (size_t i = 0; i < CELLS; ++i)
         redraw(g, shadow, i, cell(shadow[i].character, shadow[i].color));
     return PRINT_FRAMEBUFFER_ATTACHED;
