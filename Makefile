@@ -104,7 +104,8 @@ $(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 # The console on a pixel framebuffer: the same rules, built again with a
 # display that draws (kernel/vgatext-fb.cpp includes kernel/vgatext.cpp).
 # Its stack is checked as the formatter's is.
-FB_DEPS := kernel/vgatext-fb.h kernel/vgatext.h kernel/vgatext.cpp kernel/cp437-font.h
+FB_DEPS := kernel/vgatext-fb.h kernel/vgatext-fb-display.cpp kernel/vgatext-fb-pixels.h kernel/vgatext.h \
+           kernel/vgatext.cpp kernel/cp437-font.h
 $(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS) $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)

@@ -8,11 +8,12 @@
  * also what a scroll moves, so text the console did not store there
  * itself (the firmware's, the boot loader's) is not moved but blanked.
  *
- * Once a framebuffer is attached, the 80x25 cells live in a copy inside
- * the object, `buffer` points there, and they are drawn: 8x16 code page
- * 437 glyphs in the 16 text-mode colours (attribute bit 7 is a bright
- * background, never blinking), the grid at the largest whole scale that
- * fits, centred. Each operation changes the cells as the text console
+ * Once a framebuffer is attached, the cells live in a copy inside the
+ * object (80x25), or in memory the kernel gives (a grid of as many cells
+ * as fit), `buffer` points there, and they are drawn: 8x16 code page 437
+ * glyphs in the 16 text-mode colours (attribute bit 7 is a bright
+ * background, never blinking), centred. Each operation changes the cells
+ * as the text console
  * does, and before it returns draws each cell it stored whose glyph or
  * colour differs from what the framebuffer shows, which the object
  * records: a call that scrolls many times writes each pixel once, and one
@@ -48,7 +49,7 @@ typedef struct PrintFramebuffer {
     uint8_t blue_position, blue_size;
 } PrintFramebuffer;
 
-/* What print_attach_framebuffer and print_attach_multiboot2 say. */
+/* What the attach calls say. */
 enum {
     PRINT_FRAMEBUFFER_ATTACHED = 0,
     PRINT_FRAMEBUFFER_NO_ADDRESS = 1, /* no description, or a null address */
@@ -60,7 +61,11 @@ enum {
     PRINT_FRAMEBUFFER_NO_TAG = 6,         /* no framebuffer tag */
     PRINT_FRAMEBUFFER_INDEXED = 7,        /* palette indexes, or a type not known */
     PRINT_FRAMEBUFFER_TEXT = 8,           /* EGA text: the console goes on there */
-    PRINT_FRAMEBUFFER_TRUNCATED = 9       /* a tag past total_size, or short of its fields */
+    PRINT_FRAMEBUFFER_TRUNCATED = 9,      /* a tag past total_size, or short of its fields */
+    /* The grid calls alone: */
+    PRINT_FRAMEBUFFER_SCALE = 10, /* a scale of 0, or one at which 80x25 cells do not fit */
+    PRINT_FRAMEBUFFER_MEMORY = 11 /* memory null, not 8-byte aligned, short of
+                                     print_grid_bytes, or overlapping the cells in use */
 };
 
 /* Takes the cells now at `buffer` into the object's copy (the copy itself
@@ -80,6 +85,40 @@ int print_attach_framebuffer(const PrintFramebuffer *framebuffer);
  * Returns what print_attach_framebuffer does, or, with nothing changed,
  * one of the values 5 to 9 above. */
 int print_attach_multiboot2(const void *boot_information);
+
+/* The bytes of memory a grid needs on a framebuffer of width x height
+ * pixels at a scale, 4 a cell: its cells, then the record of what is
+ * drawn. A constant expression for constants, so that a kernel with no
+ * allocator can size a static array, 8-byte aligned (uint64_t). */
+#define PRINT_GRID_BYTES(width, height, scale) \
+    ((size_t)((width) / (8u * (scale))) * (size_t)((height) / (16u * (scale))) * 4u)
+
+/* PRINT_GRID_BYTES for a framebuffer that print_attach_grid would take
+ * at the scale, or 0 when it would refuse it. Reads only the description. */
+size_t print_grid_bytes(const PrintFramebuffer *framebuffer, unsigned scale);
+
+/* As print_attach_framebuffer, with a grid of as many 8x16 cells as fit
+ * at the scale: 1, or any at which 80x25 cells still fit. A 1920x1080
+ * framebuffer at scale 1 holds 240x67 cells. The grid, centred with less
+ * than a cell of black margin each side, lives in the memory given,
+ * which must stay the console's while it is attached; print_columns and
+ * print_rows say its size, and every rule holds on it: the wrap at
+ * print_columns, the scroll over print_rows. The cells shown so far
+ * (before any attach, or by an earlier one) are laid at its top left,
+ * each row cut to the new width, with the cursor on the same cell, and
+ * cells never printed are black. When fewer rows fit than the cursor's
+ * row needs, the rows above are lost from the top, so that the cursor
+ * stays on the same line of text. Refused with PRINT_FRAMEBUFFER_SCALE
+ * or PRINT_FRAMEBUFFER_MEMORY, as well as the other refusals, when
+ * nothing changes. print_attach_framebuffer goes back to 80x25 the same
+ * way. Attaching is not made on two CPUs at once, nor nested in itself. */
+int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
+                      size_t bytes);
+
+/* print_attach_grid with the framebuffer of Multiboot2 boot information,
+ * as print_attach_multiboot2 finds it. */
+int print_attach_multiboot2_grid(const void *boot_information, unsigned scale, void *memory,
+                                 size_t bytes);
 
 #ifdef __cplusplus
 }

@@ -8,11 +8,13 @@
 // and never turns a loop into a memset/memcpy call the kernel may not have.
 //
 // These are the console's rules: the cursor, the deferred wrap, newlines
-// and scrolling. Every store of cells goes through Display, which shows
-// them, at the latest when the operation ends: here the text screen,
-// which shows what is stored in it. The framebuffer console
-// (vgatext-fb.cpp) defines VGATEXT_DISPLAY as its own display, which also
-// draws the cells stored, and builds this file again.
+// and scrolling, on a grid of cells whose size the display gives. Every
+// store of cells goes through Display, which shows them, at the latest
+// when the operation ends: here the text screen, 80x25 and fixed, which
+// shows what is stored in it. The framebuffer console (vgatext-fb.cpp)
+// defines VGATEXT_DISPLAY as its own display, whose grid is as large as
+// the kernel attached and which also draws the cells stored, and builds
+// this file again.
 
 #include "vgatext.h"
 
@@ -30,34 +32,50 @@ constexpr uint8_t BLANK = ' ';
 using Word = volatile uint64_t __attribute__((aligned(1)));
 using Cell = volatile uint16_t __attribute__((aligned(1)));
 
-constexpr size_t ROW_WORDS = NUM_COLS * sizeof(Char) / sizeof(uint64_t);
+// Four cells to an 8-byte access.
+constexpr size_t GROUP = sizeof(uint64_t) / sizeof(Char);
+constexpr size_t ROW_WORDS = NUM_COLS / GROUP;
 static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte");
-static_assert(ROW_WORDS * sizeof(uint64_t) == NUM_COLS * sizeof(Char),
-              "a row must be a whole number of words");
+static_assert(NUM_COLS % GROUP == 0, "a text row must be a whole number of words");
 
 #ifndef VGATEXT_DISPLAY
 // The text screen: the display shows the frame buffer's cells as they are
 // stored, so a store is all there is.
 struct TextScreen {
+    static constexpr unsigned ROW_UNROLL = ROW_WORDS;
     static constexpr unsigned SCROLL_UNROLL = ROW_WORDS;
 
-    // The cells a call works on: those at buffer, read once.
-    static Char *screen() { return buffer; }
-    // Stores a cell or a group of cells at `to`, one of the cells at `cells`.
-    template <class To, class Value> static void store(To *to, Value value, const Char *)
+    // The cells a call works on, those at buffer, read once; 80x25.
+    struct Grid {
+        Char *cells;
+        static constexpr size_t columns() { return NUM_COLS; }
+        static constexpr size_t rows() { return NUM_ROWS; }
+    };
+    static Grid grid() { return Grid{buffer}; }
+    // The cursor as the kernel keeps it: within the screen.
+    static size_t within(size_t value, size_t) { return value; }
+    static void set_cursor(size_t r, size_t c)
+    {
+        row = r;
+        col = c;
+    }
+    static void set_col(size_t c) { col = c; }
+    // Stores a cell or a group of cells at `to`, one of the grid's.
+    template <class To, class Value> static void store(To *to, Value value, const Grid &)
     {
         *to = value;
     }
-    // Moves a group of cells within the screen at `cells`.
-    static void move(Word *to, const Word *from, const Char *) { *to = *from; }
-    // After the moves of a scroll of the screen at `cells`.
-    static void scrolled(const Char *) {}
+    // Moves a group of cells within the grid.
+    template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
+    // After the moves of a scroll of the grid.
+    static void scrolled(const Grid &) {}
     // At the end of each operation, once its cells are stored.
-    static void show() {}
+    static void show(const Grid &) {}
 };
 #define VGATEXT_DISPLAY TextScreen
 #endif
 using Display = VGATEXT_DISPLAY;
+using Grid = Display::Grid;
 
 // The console's state, read once at the start of a call into locals, and
 // the cursor written back once at its end. An interrupt or fault handler
@@ -67,7 +85,7 @@ using Display = VGATEXT_DISPLAY;
 // that checked col against 80 and read it again after the handler had
 // moved it would write past the screen.)
 struct State {
-    Char *cells;
+    Grid grid;
     size_t row;
     size_t col;
     uint8_t color;
@@ -75,14 +93,14 @@ struct State {
 
 State load()
 {
-    return State{Display::screen(), row, col, color};
+    const Grid g = Display::grid();
+    return State{g, Display::within(row, g.rows() - 1), Display::within(col, g.columns()), color};
 }
 
 // Output moves only the cursor.
 void store(const State &s)
 {
-    row = s.row;
-    col = s.col;
+    Display::set_cursor(s.row, s.col);
 }
 
 // Little-endian: the glyph is the low byte, the attribute the high one.
@@ -91,43 +109,53 @@ uint16_t cell(uint8_t character, uint8_t attribute)
     return static_cast<uint16_t>(character | attribute << 8);
 }
 
-Word *row_words(Char *cells, size_t r)
+Char *row_cells(const Grid &g, size_t r)
 {
-    return reinterpret_cast<Word *>(cells + NUM_COLS * r);
+    return g.cells + g.columns() * r;
 }
 
-void blank_row(Char *cells, uint8_t attribute, size_t r)
+// A grid's row is a whole number of words on the text screen; a wider
+// grid's may end in up to three cells more.
+void blank_row(const Grid &g, uint8_t attribute, size_t r)
 {
     const uint64_t blanks = 0x0001000100010001u * cell(BLANK, attribute);
-    Word *word = row_words(cells, r);
+    Char *const cells = row_cells(g, r);
+    Word *word = reinterpret_cast<Word *>(cells);
     // Volatile loops are not unrolled unless asked: a row of stores, and no
     // loop around them. A moving pointer, not an index, lets GCC fold each
     // address into its store.
-#pragma GCC unroll ROW_WORDS
-    for (size_t i = 0; i < ROW_WORDS; ++i)
-        Display::store(word++, blanks, cells);
+#pragma GCC unroll Display::ROW_UNROLL
+    for (size_t i = 0; i < g.columns() / GROUP; ++i)
+        Display::store(word++, blanks, g);
+    for (size_t c = g.columns() / GROUP * GROUP; c < g.columns(); ++c)
+        Display::store(reinterpret_cast<Cell *>(cells + c), cell(BLANK, attribute), g);
 }
 
 // Out of line: the rare scroll would otherwise bloat the character path.
-[[gnu::noinline]] void scroll(Char *cells, uint8_t attribute)
+[[gnu::noinline]] void scroll(const Grid &g, uint8_t attribute)
 {
-    // Ascending copy: each word moves to a lower address it has already read.
-    Word *to = row_words(cells, 0);
-    Word *from = row_words(cells, 1);
+    // Ascending copy: each word moves to a lower address it has already
+    // read. The rows below the first are one run of cells.
+    const size_t moved = g.columns() * (g.rows() - 1);
+    Word *to = reinterpret_cast<Word *>(row_cells(g, 0));
+    Word *from = reinterpret_cast<Word *>(row_cells(g, 1));
 #pragma GCC unroll Display::SCROLL_UNROLL
-    for (size_t i = 0; i < ROW_WORDS * (NUM_ROWS - 1); ++i)
-        Display::move(to++, from++, cells);
-    Display::scrolled(cells);
-    blank_row(cells, attribute, NUM_ROWS - 1);
+    for (size_t i = 0; i < moved / GROUP; ++i)
+        Display::move(to++, from++, g);
+    for (size_t i = moved / GROUP * GROUP; i < moved; ++i)
+        Display::move(reinterpret_cast<Cell *>(g.cells + i),
+                      reinterpret_cast<Cell *>(g.cells + g.columns() + i), g);
+    Display::scrolled(g);
+    blank_row(g, attribute, g.rows() - 1);
 }
 
 void newline(State &s)
 {
     s.col = 0;
-    if (s.row < NUM_ROWS - 1)
+    if (s.row < s.grid.rows() - 1)
         ++s.row;
     else
-        scroll(s.cells, s.color);
+        scroll(s.grid, s.color);
 }
 
 void put(State &s, char character)
@@ -138,11 +166,11 @@ void put(State &s, char character)
     }
     // The wrap is deferred to here so that a full row followed by '\n'
     // breaks the line once, not twice.
-    if (s.col >= NUM_COLS)
+    if (s.col >= s.grid.columns())
         newline(s);
     // One 2-byte store: glyph and attribute appear together.
-    Display::store(reinterpret_cast<Cell *>(s.cells + s.col + NUM_COLS * s.row),
-                   cell(static_cast<uint8_t>(character), s.color), s.cells);
+    Display::store(reinterpret_cast<Cell *>(row_cells(s.grid, s.row) + s.col),
+                   cell(static_cast<uint8_t>(character), s.color), s.grid);
     ++s.col;
 }
 
@@ -161,7 +189,7 @@ void mirror(const char *text, size_t length, uint8_t attribute)
     put(s, character);
     store(s);
     mirror(&character, 1, s.color);
-    Display::show();
+    Display::show(s.grid);
 }
 
 // Text, a row's run at a time: the glyphs that land on one row, up to a
@@ -170,8 +198,6 @@ void mirror(const char *text, size_t length, uint8_t attribute)
 // at columns that are multiples of four, aligned words on the aligned frame
 // buffer; only the cells before the first group and after the last one are
 // stored singly.
-constexpr size_t GROUP = sizeof(uint64_t) / sizeof(Char);
-static_assert(NUM_COLS % GROUP == 0, "a row must be a whole number of groups");
 
 // A NUL-terminated string. Nothing past the NUL is read: a byte is looked
 // at only once the one before it has been found to be a glyph.
@@ -255,28 +281,29 @@ template <size_t I = 0, class Text>
 
 // Stores one cell of text's front byte.
 template <class Text>
-void single(Char *cells, Char *row_cells, size_t c, uint8_t attribute, Text &text)
+void single(const Grid &g, Char *cells, size_t c, uint8_t attribute, Text &text)
 {
-    Display::store(reinterpret_cast<Cell *>(row_cells + c),
-                   cell(static_cast<uint8_t>(*text.next++), attribute), cells);
+    Display::store(reinterpret_cast<Cell *>(cells + c),
+                   cell(static_cast<uint8_t>(*text.next++), attribute), g);
 }
 
 // Stores the run that starts at column c of the row, and returns the column
 // after it; text then starts after the run.
 template <class Text>
-[[gnu::always_inline]] inline size_t run(Char *cells, size_t r, uint8_t attribute, size_t c,
+[[gnu::always_inline]] inline size_t run(const Grid &g, size_t r, uint8_t attribute, size_t c,
                                          Text &text)
 {
-    Char *const row_cells = cells + NUM_COLS * r;
-    for (; c % GROUP != 0 && glyph(text, 0); ++c)
-        single(cells, row_cells, c, attribute, text);
+    Char *const cells = row_cells(g, r);
+    const size_t columns = g.columns();
+    for (; c % GROUP != 0 && c < columns && glyph(text, 0); ++c)
+        single(g, cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
-    for (uint64_t group; c < NUM_COLS && gather(text, group = attributes); c += GROUP) {
-        Display::store(reinterpret_cast<Word *>(row_cells + c), group, cells);
+    for (uint64_t group; c + GROUP <= columns && gather(text, group = attributes); c += GROUP) {
+        Display::store(reinterpret_cast<Word *>(cells + c), group, g);
         text.next += GROUP;
     }
-    for (; c < NUM_COLS && glyph(text, 0); ++c)
-        single(cells, row_cells, c, attribute, text);
+    for (; c < columns && glyph(text, 0); ++c)
+        single(g, cells, c, attribute, text);
     return c;
 }
 
@@ -284,18 +311,18 @@ template <class Text>
 // between them. Out of line, so that text that stays on its row saves no
 // registers.
 template <class Text>
-[[gnu::noinline]] void write_rest(Char *cells, size_t r, size_t c, uint8_t attribute, Text text)
+[[gnu::noinline]] void write_rest(const Grid &g, size_t r, size_t c, uint8_t attribute, Text text)
 {
-    State s{cells, r, c, attribute};
+    State s{g, r, c, attribute};
     while (!empty(text)) {
         if (*text.next == '\n') {
             newline(s);
             ++text.next;
             continue;
         }
-        if (s.col >= NUM_COLS)
+        if (s.col >= s.grid.columns())
             newline(s);
-        s.col = run(s.cells, s.row, s.color, s.col, text);
+        s.col = run(s.grid, s.row, s.color, s.col, text);
     }
     store(s);
 }
@@ -306,15 +333,15 @@ template <class Text> void write(Text text)
 {
     State s = load();
     const Text whole = text;
-    s.col = run(s.cells, s.row, s.color, s.col, text);
+    s.col = run(s.grid, s.row, s.color, s.col, text);
     if (empty(text))
-        col = s.col;
+        Display::set_col(s.col);
     else
-        write_rest(s.cells, s.row, s.col, s.color, text);
+        write_rest(s.grid, s.row, s.col, s.color, text);
     if (auto *const to = print_mirror; to != nullptr)
         if (const size_t n = length(whole); n != 0)
             to(whole.next, n, s.color);
-    Display::show();
+    Display::show(s.grid);
 }
 
 } // namespace
@@ -329,19 +356,23 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = DEFAULT_COLOR;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+VGATEXT_GRID_SIZE size_t print_columns = NUM_COLS;
+VGATEXT_GRID_SIZE size_t print_rows = NUM_ROWS;
 
 void clear_row(size_t row)
 {
-    if (row < NUM_ROWS)
-        blank_row(Display::screen(), color, row);
-    Display::show();
+    const Grid g = Display::grid();
+    if (row < g.rows())
+        blank_row(g, color, row);
+    Display::show(g);
 }
 
 void print_clear(void)
 {
-    for (size_t r = 0; r < NUM_ROWS; ++r)
-        blank_row(Display::screen(), color, r);
-    Display::show();
+    const Grid g = Display::grid();
+    for (size_t r = 0; r < g.rows(); ++r)
+        blank_row(g, color, r);
+    Display::show(g);
 }
 
 void print_newline(void)
@@ -350,22 +381,22 @@ void print_newline(void)
     newline(s);
     store(s);
     mirror("\n", 1, s.color);
-    Display::show();
+    Display::show(s.grid);
 }
 
 void print_char(char character)
 {
     // The common case, a glyph in a row with room, moves only the column.
     // col is read once here too, so the check holds for the store.
+    const Grid g = Display::grid();
     const size_t at = col;
-    if (character != '\n' && at < NUM_COLS) {
-        Char *const cells = Display::screen();
+    if (character != '\n' && at < g.columns()) {
         const uint8_t attribute = color;
-        Display::store(reinterpret_cast<Cell *>(cells + at + NUM_COLS * row),
-                       cell(static_cast<uint8_t>(character), attribute), cells);
-        col = at + 1;
+        Display::store(reinterpret_cast<Cell *>(row_cells(g, Display::within(row, g.rows() - 1)) + at),
+                       cell(static_cast<uint8_t>(character), attribute), g);
+        Display::set_col(at + 1);
         mirror(&character, 1, attribute);
-        Display::show();
+        Display::show(g);
         return;
     }
     put_with_newline(character);

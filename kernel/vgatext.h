@@ -71,6 +71,15 @@ extern uint8_t color;
  * framebuffer draws them, and a call nested in it may print and call it
  * again. */
 extern void (*print_mirror)(const char *text, size_t length, uint8_t color);
+/* The grid's size in cells, for laying out text: 80 and 25 on the text
+ * screen, and on a framebuffer until a grid of another size is attached
+ * (vgatext-fb.h). Read-only: only attaching changes them, and volatile,
+ * so that a caller reads them again after it attaches. */
+#ifndef VGATEXT_GRID_SIZE
+#define VGATEXT_GRID_SIZE const volatile
+#endif
+extern VGATEXT_GRID_SIZE size_t print_columns;
+extern VGATEXT_GRID_SIZE size_t print_rows;
 /* NOLINTEND(bugprone-dynamic-static-initializers) */
 
 /* Fills row 0..24 with spaces in the current colour; a row of 25 or more

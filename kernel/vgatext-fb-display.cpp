@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: MIT
+// The text console on a pixel framebuffer, its display and its record:
+// vgatext.cpp's rules, built again with a display that draws, at the end
+// of each operation, every cell the operation stored whose glyph or
+// colour differs from what the framebuffer shows. Attaching a framebuffer
+// is vgatext-fb.cpp's, which builds this file into the object.
+//
+// Video memory is uncached or write-combining on real hardware, behind a
+// bus, and its bytes are the cost: nothing here reads a pixel, and each
+// operation writes each pixel at most once, however often it scrolled.
+// The cells are compared with a record of what was drawn, never with the
+// framebuffer. A glyph's row of pixels is a whole number of 8-byte words
+// at 16, 24 and 32 bits a pixel and any scale, and goes out a word at a
+// time; a cell whose glyph has no pixel set is a fill of its background.
+//
+// The grid is 80x25 cells, or as many as the framebuffer holds, in memory
+// the kernel gives. Its size is published in print_columns and
+// print_rows, which only attaching writes.
+
+#define VGATEXT_GRID_SIZE volatile
+#include "vgatext-fb-pixels.h"
+#include "vgatext-fb.h"
+
+namespace {
+
+// Defined after the rules, whose geometry they use.
+// The text screen, and the object's copy of what is stored there.
+Char *text_screen();
+Char *early_copy();
+// The cells an operation stored, from `index` on, to be compared and
+// drawn when it ends.
+void touched(size_t index, size_t count);
+void touched_all();
+
+// Counts the steps of attaching that a call could see half done: the
+// grid's cells, its width and its height each change in a step of their
+// own, and a call that read them with no step between has a grid that
+// its memory holds.
+uint64_t generation = 0;
+
+uint64_t generation_now()
+{
+    return __atomic_load_n(&generation, __ATOMIC_ACQUIRE);
+}
+
+// Re-reads the generation after the reads it guards.
+bool generation_still(uint64_t seen)
+{
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    return __atomic_load_n(&generation, __ATOMIC_RELAXED) == seen;
+}
+
+size_t index_of(const volatile void *to, const Char *cells)
+{
+    return (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells)) / sizeof(Char);
+}
+
+// The same store at the same place of the text screen, with the same
+// width, when the cells are the copy that stands for it.
+template <class To, class Value> void copy_to_text_screen(To *to, Value value, const Char *cells)
+{
+    if (cells == early_copy())
+        *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
+}
+
+// The cells are the grid's (or wherever the kernel points buffer); the
+// framebuffer shows them once each operation ends. While buffer is the
+// text screen, which shows nothing on a machine without text mode and
+// reads back as 0xFF there, the rules work on a copy of their own, 80x25,
+// and each store goes to the text screen as well: that copy, never that
+// memory, is what scrolls and what attaching shows.
+struct FramebufferScreen {
+    static constexpr unsigned ROW_UNROLL = 4;
+    static constexpr unsigned SCROLL_UNROLL = 4;
+
+    struct Grid {
+        Char *cells;
+        size_t width, height;
+        size_t columns() const { return width; }
+        size_t rows() const { return height; }
+    };
+    // The cells at buffer and the size in force, read together: again if
+    // an attach took a step meanwhile.
+    static Grid grid()
+    {
+        for (;;) {
+            const uint64_t seen = generation_now();
+            Char *const cells = __atomic_load_n(&buffer, __ATOMIC_RELAXED);
+            const size_t width = print_columns, height = print_rows;
+            if (!generation_still(seen))
+                continue;
+            if (cells == text_screen())
+                return Grid{early_copy(), 80, 25};
+            return Grid{cells, width, height};
+        }
+    }
+    // The cursor a call found is kept within the grid it works on.
+    static size_t within(size_t value, size_t most) { return value < most ? value : most; }
+    // The cursor a call leaves, within the size in force when it is
+    // stored: again if an attach took a step meanwhile. The exchange
+    // makes both stores seen before the generation is read again.
+    static void set_cursor(size_t r, size_t c)
+    {
+        for (;;) {
+            const uint64_t seen = generation_now();
+            const size_t width = print_columns, height = print_rows;
+            __atomic_store_n(&row, within(r, height - 1), __ATOMIC_RELAXED);
+            __atomic_exchange_n(&col, within(c, width), __ATOMIC_SEQ_CST);
+            if (generation_still(seen))
+                return;
+        }
+    }
+    static void set_col(size_t c)
+    {
+        for (;;) {
+            const uint64_t seen = generation_now();
+            __atomic_exchange_n(&col, within(c, print_columns), __ATOMIC_SEQ_CST);
+            if (generation_still(seen))
+                return;
+        }
+    }
+    template <class To, class Value> static void store(To *to, Value value, const Grid &g)
+    {
+        *to = value;
+        copy_to_text_screen(to, value, g.cells);
+        touched(index_of(to, g.cells), sizeof(Value) / sizeof(Char));
+    }
+    template <class To> static void move(To *to, const To *from, const Grid &g)
+    {
+        const auto value = *from;
+        *to = value;
+        copy_to_text_screen(to, value, g.cells);
+    }
+    // A scroll touches every cell; the draw at the end finds those that
+    // changed, against what is shown, however many scrolls there were.
+    static void scrolled(const Grid &) { touched_all(); }
+    static void show(const Grid &g);
+};
+
+} // namespace
+
+// The text console's source, with this display: its rules, once for both.
+#define VGATEXT_DISPLAY FramebufferScreen
+#include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
+
+namespace {
+
+constexpr size_t TEXT_CELLS = NUM_COLS * NUM_ROWS;
+constexpr size_t PALETTE_SIZE = 16;
+
+// Where and how the grid is drawn on the attached framebuffer, and what
+// it shows.
+struct Geometry {
+    uint8_t *origin; // the first byte of the grid's top left pixel
+    size_t pitch;
+    size_t bits;                  // per pixel, as stored: 16 for a 15-bit pixel
+    size_t scale;                 // pixels of the framebuffer to a glyph's pixel, each way
+    size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
+    bool common;                  // 32 bits a pixel at scale 1
+    size_t columns, rows;         // the grid's size in cells
+    // What the framebuffer shows at each cell of the grid: the value drawn
+    // there last, recorded once it is drawn.
+    uint16_t *drawn;
+    uint32_t palette[PALETTE_SIZE];
+};
+
+// The geometry the framebuffer is drawn with, once one is attached.
+const Geometry *shown_geometry;
+
+// What the kernel stored at the text screen, which may keep nothing.
+alignas(8) Char early[TEXT_CELLS];
+
+// The cells being drawn by the call a call is nested in, if any: their
+// pixels may be part one value, part another, whatever the record says,
+// so the nested call draws them again. The first and the one past the
+// last, as one word: a nested call reads both or neither.
+uint64_t drawing = 0;
+
+// The cells the operations in progress have stored, as one range: each
+// operation draws what differs in it before it returns, and empties it.
+// A call nested in another may draw cells the other stored; the one that
+// returns last draws whatever still differs.
+size_t touched_from = SIZE_MAX, touched_to = 0;
+
+Char *early_copy()
+{
+    return early;
+}
+
+Char *text_screen()
+{
+    return reinterpret_cast<Char *>(TEXT_BUFFER_ADDRESS); // NOLINT(performance-no-int-to-ptr)
+}
+
+// Fills `count` cells of a row from line on with background.
+void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t count)
+{
+    if (g.common)
+        fill<32, 1>(line, g.pitch, g.scale, background, count);
+    else if (g.bits == 32)
+        fill<32, 0>(line, g.pitch, g.scale, background, count);
+    else if (g.bits == 24)
+        fill<24, 0>(line, g.pitch, g.scale, background, count);
+    else
+        fill<16, 0>(line, g.pitch, g.scale, background, count);
+}
+
+uint8_t *cell_line(const Geometry &g, size_t r, size_t c)
+{
+    return g.origin + r * g.row_bytes + c * g.cell_bytes;
+}
+
+// Draws a cell at line as `value` says. Inlined into its one caller, so
+// that drawing a cell pays for one frame, not two.
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint16_t value)
+{
+    const uint8_t *glyph = FONT[value & 0xFF];
+    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+    const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    // Direct calls, not a pointer: the stack check follows them.
+    if (BLANKS.glyph[value & 0xFF]) {
+        fill_cells(g, line, background, 1);
+    } else if (g.common) {
+        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+    } else if (g.bits == 32 && g.scale == 2) {
+        draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
+    } else if (g.bits == 32) {
+        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    } else if (g.bits == 16) {
+        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    } else if (g.scale == 1) {
+        draw_glyph<24, 1>(line, g.pitch, g.scale, glyph, foreground, background);
+    } else {
+        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    }
+}
+
+const Geometry *shown()
+{
+    return __atomic_load_n(&shown_geometry, __ATOMIC_ACQUIRE);
+}
+
+void touched(size_t index, size_t count)
+{
+    if (index < touched_from)
+        touched_from = index;
+    if (index + count > touched_to)
+        touched_to = index + count;
+}
+
+void touched_all()
+{
+    touched_from = 0;
+    touched_to = SIZE_MAX;
+}
+
+void touched_none()
+{
+    touched_from = SIZE_MAX;
+    touched_to = 0;
+}
+
+// True when a cell from `from` to `to` is being drawn by an interrupted call.
+bool being_drawn(size_t from, size_t to)
+{
+    const uint64_t d = __atomic_load_n(&drawing, __ATOMIC_RELAXED);
+    return from < (d >> 32) && (d & 0xFFFFFFFF) < to;
+}
+
+// Marks the cells from `from` to `to` as being drawn, for the calls
+// nested in the drawing, and returns what was marked before.
+uint64_t start_drawing(size_t from, size_t to)
+{
+    const uint64_t before = __atomic_load_n(&drawing, __ATOMIC_RELAXED);
+    __atomic_store_n(&drawing, from | uint64_t{to} << 32, __ATOMIC_RELAXED);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // before the first pixel
+    return before;
+}
+
+void end_drawing(uint64_t before)
+{
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // after the last record
+    __atomic_store_n(&drawing, before, __ATOMIC_RELAXED);
+}
+
+uint16_t cell_at(const Char *cells, size_t index)
+{
+    return *reinterpret_cast<const Cell *>(cells + index);
+}
+
+// Draws cell `c` of row `r` as `value`, then records it. A call nested in
+// the drawing may have stored another value there: then the cell is drawn
+// again, as it is now.
+void redraw(const Geometry &g, const Char *cells, size_t r, size_t c, uint16_t value)
+{
+    const size_t index = r * g.columns + c;
+    const uint64_t before = start_drawing(index, index + 1);
+    for (;;) {
+        draw_cell(g, cell_line(g, r, c), value);
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
+        const uint16_t now = cell_at(cells, index);
+        if (now == value)
+            break;
+        value = now;
+    }
+    end_drawing(before);
+}
+
+// Up to four cells from `at` as one word, the first in its low bits: a
+// row's last group may be short, and nothing past it is read.
+uint64_t group_at(const void *at, size_t count)
+{
+    uint64_t value = 0;
+    if (count == GROUP)
+        __builtin_memcpy(&value, at, sizeof value);
+    else
+        for (size_t i = 0; i < count; ++i)
+            value |= uint64_t{static_cast<const uint16_t *>(at)[i]} << (16 * i);
+    return value;
+}
+
+// Draws the cells of a group whose value differs from the one shown:
+// those whose bits differ, or all of them while an interrupted call is
+// drawing one.
+[[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t r,
+                                              size_t c, size_t count, uint64_t value,
+                                              uint64_t shown_value)
+{
+    uint64_t differ = value ^ shown_value;
+    const size_t index = r * g.columns + c;
+    if (being_drawn(index, index + count))
+        differ = ~uint64_t{0};
+    if (count < GROUP)
+        differ &= (uint64_t{1} << (16 * count)) - 1;
+    while (differ != 0) {
+        const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
+        redraw(g, cells, r, c + i, static_cast<uint16_t>(value >> (16 * i)));
+        differ &= ~(uint64_t{0xFFFF} << (16 * i));
+    }
+}
+
+// True when the four cells are one blank glyph in one colour.
+bool blank_group(uint64_t value)
+{
+    return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF);
+}
+
+// Fills cells `from` to `to` of row `r`, all `value`, a blank: one
+// rectangle of their background. A cell that a call nested in the fill
+// stored meanwhile is touched again, for the second pass of the draw.
+[[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
+                                size_t to, uint16_t value)
+{
+    const size_t first = r * g.columns;
+    const uint64_t before = start_drawing(first + from, first + to);
+    fill_cells(g, cell_line(g, r, from), g.palette[value >> 12], to - from);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    for (size_t i = first + from; i < first + to; ++i)
+        __atomic_store_n(&g.drawn[i], value, __ATOMIC_RELAXED);
+    for (size_t i = first + from; i < first + to; ++i)
+        if (cell_at(cells, i) != value)
+            touched(i, 1);
+    end_drawing(before);
+}
+
+// Cells `c` to `end` of row `r`, by groups of four from a multiple of
+// four: one comparison a group with what is shown; a run of whole groups
+// of one blank, as a cleared row or a scroll's new bottom row has, is one
+// fill.
+void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t end)
+{
+    const size_t first = r * g.columns;
+    for (c = c / GROUP * GROUP; c < end; c += GROUP) {
+        const size_t count = g.columns - c < GROUP ? g.columns - c : GROUP;
+        const size_t index = first + c;
+        const uint64_t value = group_at(cells + index, count);
+        const uint64_t shown_value = group_at(g.drawn + index, count);
+        if (value == shown_value && !being_drawn(index, index + count))
+            continue;
+        if (count < GROUP || !blank_group(value)) {
+            draw_group(g, cells, r, c, count, value, shown_value);
+            continue;
+        }
+        size_t stop = c + GROUP;
+        while (stop < end && stop + GROUP <= g.columns &&
+               group_at(cells + first + stop, GROUP) == value &&
+               (group_at(g.drawn + first + stop, GROUP) != value ||
+                being_drawn(first + stop, first + stop + GROUP)))
+            stop += GROUP;
+        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
+        c = stop - GROUP;
+    }
+}
+
+// Draws the cells touched that differ from what the framebuffer shows,
+// when the grid the call worked on is the one shown.
+void FramebufferScreen::show(const Grid &grid)
+{
+    const Geometry *g = shown();
+    if (g == nullptr || g->columns != grid.width || g->rows != grid.height)
+        return;
+    const size_t cells = g->columns * g->rows;
+    // A second pass for the cells a fill found changed by a nested call.
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t from = touched_from;
+        const size_t to = touched_to < cells ? touched_to : cells;
+        if (from >= to)
+            return;
+        touched_none();
+        for (size_t r = from / g->columns; r * g->columns < to; ++r) {
+            const size_t first = r * g->columns;
+            draw_row(*g, grid.cells, r, from > first ? from - first : 0,
+                     to - first < g->columns ? to - first : g->columns);
+        }
+    }
+}
+
+} // namespace
