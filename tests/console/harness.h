@@ -117,7 +117,7 @@ private:
             std::snprintf(why, sizeof why,
                           "cell (row %zu, col %zu) is %02x/%02x, model says %02x/%02x", r, c,
                           screen.bytes()[2 * cell], screen.bytes()[2 * cell + 1],
-                          model_.cell[r][c][0], model_.cell[r][c][1]);
+                          model_.at(r, c)[0], model_.at(r, c)[1]);
             return why;
         }
         if (row != model_.row || col != model_.col || color != model_.color) {

@@ -9,70 +9,77 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct Model {
-    static constexpr size_t COLS = 80;
-    static constexpr size_t ROWS = 25;
-
-    // Laid out as the frame buffer is, glyph then attribute, so that the
-    // comparison after every step of a long stream is one memcmp.
-    uint8_t cell[ROWS][COLS][2];
+// A grid of up to MAX_CELLS cells, 80x25 unless resized, as the console's
+// grid may be on a framebuffer.
+template <size_t MAX_CELLS> struct GridModel {
+    size_t cols = 80;
+    size_t rows = 25;
+    // Laid out as the frame buffer is, row-major, glyph then attribute,
+    // so that the comparison after every step of a long stream is one
+    // memcmp.
+    uint8_t cell[MAX_CELLS][2];
     size_t row;
     size_t col;
     uint8_t color;
 
+    size_t cells() const { return cols * rows; }
+    const uint8_t *bytes() const { return &cell[0][0]; }
+    uint8_t *at(size_t r, size_t c) { return cell[r * cols + c]; }
+    const uint8_t *at(size_t r, size_t c) const { return cell[r * cols + c]; }
+
     // Takes the screen as it stands in memory and the cursor and colour.
-    void load(const uint8_t *cells, size_t at_row, size_t at_col, uint8_t at_color)
+    void load(const uint8_t *cells_in_memory, size_t at_row, size_t at_col, uint8_t at_color)
     {
-        for (size_t i = 0; i < sizeof cell; ++i)
-            (&cell[0][0][0])[i] = cells[i];
+        for (size_t i = 0; i < 2 * cells(); ++i)
+            (&cell[0][0])[i] = cells_in_memory[i];
         row = at_row;
         col = at_col;
         color = at_color;
     }
 
     // The first cell that differs from the screen in memory, or -1.
-    long mismatch(const uint8_t *cells) const
+    long mismatch(const uint8_t *cells_in_memory) const
     {
 #if __STDC_HOSTED__
         // The fast path for the host's long streams; a kernel has no memcmp.
-        if (__builtin_memcmp(cells, cell, sizeof cell) == 0)
+        if (__builtin_memcmp(cells_in_memory, cell, 2 * cells()) == 0)
             return -1;
 #endif
-        for (size_t i = 0; i < sizeof cell; ++i)
-            if (cells[i] != (&cell[0][0][0])[i])
+        for (size_t i = 0; i < 2 * cells(); ++i)
+            if (cells_in_memory[i] != (&cell[0][0])[i])
                 return static_cast<long>(i / 2);
         return -1;
     }
 
     void clear_row(size_t r)
     {
-        if (r >= ROWS)
+        if (r >= rows)
             return;
-        for (size_t c = 0; c < COLS; ++c) {
-            cell[r][c][0] = ' ';
-            cell[r][c][1] = color;
+        for (size_t c = 0; c < cols; ++c) {
+            at(r, c)[0] = ' ';
+            at(r, c)[1] = color;
         }
     }
 
     void clear()
     {
-        for (size_t r = 0; r < ROWS; ++r)
+        for (size_t r = 0; r < rows; ++r)
             clear_row(r);
     }
 
     void newline()
     {
         col = 0;
-        if (row + 1 < ROWS) {
+        if (row + 1 < rows) {
             row += 1;
             return;
         }
-        for (size_t r = 1; r < ROWS; ++r)
-            for (size_t c = 0; c < COLS; ++c) {
-                cell[r - 1][c][0] = cell[r][c][0];
-                cell[r - 1][c][1] = cell[r][c][1];
+        for (size_t r = 1; r < rows; ++r)
+            for (size_t c = 0; c < cols; ++c) {
+                at(r - 1, c)[0] = at(r, c)[0];
+                at(r - 1, c)[1] = at(r, c)[1];
             }
-        clear_row(ROWS - 1);
+        clear_row(rows - 1);
     }
 
     void put(uint8_t ch)
@@ -81,10 +88,10 @@ struct Model {
             newline();
             return;
         }
-        if (col == COLS)
+        if (col == cols)
             newline();
-        cell[row][col][0] = ch;
-        cell[row][col][1] = color;
+        at(row, col)[0] = ch;
+        at(row, col)[1] = color;
         col += 1;
     }
 
@@ -99,3 +106,5 @@ struct Model {
         color = static_cast<uint8_t>((foreground + 16 * background) % 256);
     }
 };
+
+using Model = GridModel<80 * 25>;

@@ -86,7 +86,7 @@ inline Op decode_op(ByteReader &in)
 
 // Runs the operation on the console and on the model; moving the buffer is
 // left to the caller, who owns the screens.
-inline void apply_op(const Op &op, Model &model)
+template <class M> void apply_op(const Op &op, M &model)
 {
     switch (op.kind) {
     case OP_CHAR:

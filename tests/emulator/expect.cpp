@@ -74,7 +74,7 @@ bool write_ppm(const Layout &l, const char *path)
     std::fprintf(f, "P6\n%u %u\n255\n", l.width, l.height);
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
-            const uint32_t rgb = reference::shown_rgb(l, &drive.model.cell[0][0][0], x, y);
+            const uint32_t rgb = reference::shown_rgb(l, drive.model.bytes(), x, y);
             const unsigned sizes[3] = {l.red_size, l.green_size, l.blue_size};
             unsigned char bytes[3];
             for (int c = 0; c < 3; ++c)

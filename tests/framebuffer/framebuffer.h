@@ -80,8 +80,9 @@ public:
     }
 
     // True while every pixel outside the grid is black, as attaching left
-    // it: no drawing has strayed from the grid.
+    // it: no drawing has strayed from the grid (80x25 unless given).
     bool black_outside_grid() const;
+    bool black_outside_grid(const struct Shape &shape) const;
 
 private:
     Layout layout_;
@@ -115,6 +116,11 @@ inline int attach_description(const void *description)
     return print_attach_framebuffer(static_cast<const PrintFramebuffer *>(description));
 }
 
+// A grid on a framebuffer: its cells across and down, and its scale.
+struct Shape {
+    size_t cols, rows, scale;
+};
+
 namespace reference {
 
 constexpr size_t COLS = 80, ROWS = 25, GLYPH_W = 8, GLYPH_H = 16;
@@ -128,6 +134,28 @@ constexpr uint32_t VGA_RGB[16] = {
 inline size_t scale_of(const Layout &l)
 {
     return std::min(l.width / (COLS * GLYPH_W), l.height / (ROWS * GLYPH_H));
+}
+
+// The 80x25 grid at the largest scale, as print_attach_framebuffer draws it.
+inline Shape text_shape(const Layout &l)
+{
+    return Shape{COLS, ROWS, scale_of(l)};
+}
+
+// As many cells as fit at the scale, as print_attach_grid draws them.
+inline Shape full_shape(const Layout &l, size_t scale)
+{
+    return Shape{l.width / (GLYPH_W * scale), l.height / (GLYPH_H * scale), scale};
+}
+
+// The grid's top left pixel: centred.
+inline size_t left_of(const Layout &l, const Shape &s)
+{
+    return (l.width - s.cols * GLYPH_W * s.scale) / 2;
+}
+inline size_t top_of(const Layout &l, const Shape &s)
+{
+    return (l.height - s.rows * GLYPH_H * s.scale) / 2;
 }
 
 // An 8-bit channel value at a channel's width, rounded.
@@ -145,30 +173,38 @@ inline uint32_t pixel_value(const Layout &l, uint32_t rgb)
 
 // The RGB colour of the framebuffer's pixel (x, y) when it shows cells
 // (glyph, attribute pairs, row-major): black outside the centred grid.
-inline uint32_t shown_rgb(const Layout &l, const uint8_t *cells, size_t x, size_t y)
+inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x,
+                          size_t y)
 {
-    const size_t scale = scale_of(l);
-    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2;
-    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2;
+    const size_t scale = s.scale, left = left_of(l, s), top = top_of(l, s);
     if (x < left || y < top)
         return 0;
     const size_t gx = (x - left) / scale, gy = (y - top) / scale;
-    if (gx >= COLS * GLYPH_W || gy >= ROWS * GLYPH_H)
+    if (gx >= s.cols * GLYPH_W || gy >= s.rows * GLYPH_H)
         return 0;
-    const uint8_t *cell = cells + 2 * ((gy / GLYPH_H) * COLS + gx / GLYPH_W);
+    const uint8_t *cell = cells + 2 * ((gy / GLYPH_H) * s.cols + gx / GLYPH_W);
     const bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
     return VGA_RGB[ink ? cell[1] & 0xF : cell[1] >> 4];
+}
+
+inline uint32_t shown_rgb(const Layout &l, const uint8_t *cells, size_t x, size_t y)
+{
+    return shown_rgb(l, text_shape(l), cells, x, y);
 }
 
 } // namespace reference
 
 inline bool GuardedFramebuffer::black_outside_grid() const
 {
+    return black_outside_grid(reference::text_shape(layout_));
+}
+
+inline bool GuardedFramebuffer::black_outside_grid(const Shape &s) const
+{
     const Layout &l = layout_;
-    const size_t scale = reference::scale_of(l);
-    const size_t grid_w = reference::COLS * reference::GLYPH_W * scale;
-    const size_t grid_h = reference::ROWS * reference::GLYPH_H * scale;
-    const size_t left = (l.width - grid_w) / 2, top = (l.height - grid_h) / 2;
+    const size_t grid_w = s.cols * reference::GLYPH_W * s.scale;
+    const size_t grid_h = s.rows * reference::GLYPH_H * s.scale;
+    const size_t left = reference::left_of(l, s), top = reference::top_of(l, s);
     const size_t bytes = l.pixel_bytes();
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
@@ -184,13 +220,13 @@ namespace reference {
 
 // The bytes the framebuffer should hold: every pixel, little-endian; the
 // padding past each row as the guarded framebuffer leaves it.
-inline std::vector<uint8_t> draw(const Layout &l, const uint8_t *cells)
+inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t *cells)
 {
     std::vector<uint8_t> out(l.bytes(), GuardedFramebuffer::SLACK);
     const size_t bytes = l.pixel_bytes();
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
-            const uint32_t v = pixel_value(l, shown_rgb(l, cells, x, y));
+            const uint32_t v = pixel_value(l, shown_rgb(l, s, cells, x, y));
             for (size_t b = 0; b < bytes; ++b)
                 out[y * l.pitch + x * bytes + b] = static_cast<uint8_t>(v >> (8 * b));
         }
@@ -198,52 +234,62 @@ inline std::vector<uint8_t> draw(const Layout &l, const uint8_t *cells)
 }
 
 // Where the framebuffer differs from the reference, or "".
-inline std::string difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells)
+inline std::string difference(const Layout &l, const Shape &s, const uint8_t *pixels,
+                              const uint8_t *cells)
 {
-    const std::vector<uint8_t> want = draw(l, cells);
+    const std::vector<uint8_t> want = draw(l, s, cells);
     if (std::memcmp(want.data(), pixels, want.size()) == 0)
         return "";
     size_t i = 0;
     while (want[i] == pixels[i])
         ++i;
     const size_t y = i / l.pitch, x = (i % l.pitch) / l.pixel_bytes();
-    const size_t scale = scale_of(l);
-    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2;
-    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2;
+    const size_t scale = s.scale, left = left_of(l, s), top = top_of(l, s);
     char why[200];
     std::snprintf(why, sizeof why, "%s: pixel (%zu, %zu), byte %zu of it, is %02x, should be %02x",
                   l.name, x, y, i % l.pitch % l.pixel_bytes(), pixels[i], want[i]);
-    std::string s = why;
-    if (x >= left && y >= top && (x - left) / scale < COLS * GLYPH_W &&
-        (y - top) / scale < ROWS * GLYPH_H) {
+    std::string text = why;
+    if (x >= left && y >= top && (x - left) / scale < s.cols * GLYPH_W &&
+        (y - top) / scale < s.rows * GLYPH_H) {
         std::snprintf(why, sizeof why, " (cell row %zu, col %zu)", (y - top) / scale / GLYPH_H,
                       (x - left) / scale / GLYPH_W);
-        s += why;
+        text += why;
     } else {
-        s += " (outside the grid)";
+        text += " (outside the grid)";
     }
-    return s;
+    return text;
+}
+
+inline std::string difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells)
+{
+    return difference(l, text_shape(l), pixels, cells);
 }
 
 // Where cell `index` of the grid differs from the drawing of cells, or "".
-inline std::string cell_difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells,
-                                   size_t index)
+inline std::string cell_difference(const Layout &l, const Shape &s, const uint8_t *pixels,
+                                   const uint8_t *cells, size_t index)
 {
-    const size_t scale = scale_of(l), bytes = l.pixel_bytes();
-    const size_t left = (l.width - COLS * GLYPH_W * scale) / 2 + index % COLS * GLYPH_W * scale;
-    const size_t top = (l.height - ROWS * GLYPH_H * scale) / 2 + index / COLS * GLYPH_H * scale;
+    const size_t scale = s.scale, bytes = l.pixel_bytes();
+    const size_t left = left_of(l, s) + index % s.cols * GLYPH_W * scale;
+    const size_t top = top_of(l, s) + index / s.cols * GLYPH_H * scale;
     for (size_t y = top; y < top + GLYPH_H * scale; ++y)
         for (size_t x = left; x < left + GLYPH_W * scale; ++x) {
-            const uint32_t v = pixel_value(l, shown_rgb(l, cells, x, y));
+            const uint32_t v = pixel_value(l, shown_rgb(l, s, cells, x, y));
             for (size_t b = 0; b < bytes; ++b)
                 if (pixels[y * l.pitch + x * bytes + b] != static_cast<uint8_t>(v >> (8 * b))) {
                     char why[120];
                     std::snprintf(why, sizeof why, "pixel (%zu, %zu) of cell row %zu, col %zu", x,
-                                  y, index / COLS, index % COLS);
+                                  y, index / s.cols, index % s.cols);
                     return why;
                 }
         }
     return "";
+}
+
+inline std::string cell_difference(const Layout &l, const uint8_t *pixels, const uint8_t *cells,
+                                   size_t index)
+{
+    return cell_difference(l, text_shape(l), pixels, cells, index);
 }
 
 } // namespace reference

@@ -76,7 +76,7 @@ protected:
     }
     std::string pixels_differ() const
     {
-        return reference::difference(fb.layout(), fb.pixels(), &model.cell[0][0][0]);
+        return reference::difference(fb.layout(), fb.pixels(), model.bytes());
     }
 };
 
@@ -191,7 +191,7 @@ TEST(Refused, LeavesTheFramebufferAndTheConsoleAsTheyWere)
         model.load(cells_of(buffer), row, col, color);
         print_str(r.name);
         model.put_str(r.name);
-        EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), &model.cell[0][0][0]), "");
+        EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), model.bytes()), "");
     }
     EXPECT_TRUE(shown.intact());
     const PrintFramebuffer park = parking.description();
@@ -256,12 +256,12 @@ private:
                     kept);
         fresh.check(row == d.model.row && col == d.model.col, "the cursor moved");
         const std::string drawn =
-            reference::difference(layout, fb.pixels(), &d.model.cell[0][0][0]);
+            reference::difference(layout, fb.pixels(), d.model.bytes());
         fresh.check(drawn.empty(), "%s", drawn.c_str());
         d.str("\nand after attaching, on ");
         d.str(layout.name);
         const std::string after =
-            reference::difference(layout, fb.pixels(), &d.model.cell[0][0][0]);
+            reference::difference(layout, fb.pixels(), d.model.bytes());
         fresh.check(after.empty(), "%s", after.c_str());
         fresh.check(fb.intact(), "%s: a byte beside the pixels changed", layout.name);
         const PrintFramebuffer park = parking.description();
@@ -569,11 +569,429 @@ TEST(Unread, NoOperationReadsThePixels)
                 EXPECT_EQ(detector.reads(), 0u) << "pixels read";
                 EXPECT_GT(detector.writes(), 0u) << "nothing drawn";
             }
-            EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), &drive.model.cell[0][0][0]),
+            EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), drive.model.bytes()),
                       "");
             const PrintFramebuffer park = parking.description();
             ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
         }
+}
+
+
+// -- Grids as large as fit ---------------------------------------------------
+
+// A grid's model: as many cells as the largest framebuffer here holds.
+using Grid = GridModel<480 * 135>;
+
+struct Full {
+    Layout layout;
+    unsigned scale;
+    size_t cols, rows; // what fits, written out
+};
+
+// clang-format off
+const Full FULLS[] = {
+    {{"1024x768x32", 1024, 768, 4096, 32, 16, 8, 8, 8, 0, 8}, 1, 128, 48},
+    {{"1366x768x16, leftover pixels across", 1366, 768, 2732, 16, 11, 5, 5, 6, 0, 5}, 1, 170, 48},
+    {{"1030x770x24, odd pitch, leftover both ways", 1030, 770, 3093, 24, 0, 8, 8, 8, 16, 8}, 1, 128, 48},
+    {{"1920x1080x32 at scale 1", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 240, 67},
+    {{"1920x1080x32 at scale 2", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 2, 120, 33},
+    {{"3840x2160x32 at scale 2", 3840, 2160, 15360, 32, 16, 8, 8, 8, 0, 8}, 2, 240, 67},
+};
+// clang-format on
+
+// Memory for a grid, 8-byte aligned, ending against an inaccessible page:
+// a write past the bytes given faults.
+class GridMemory {
+public:
+    explicit GridMemory(size_t bytes)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (bytes + page - 1) / page * page + 2 * page;
+        void *m = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            std::abort();
+        map_ = static_cast<uint8_t *>(m);
+        if (mprotect(map_ + page, size_ - 2 * page, PROT_READ | PROT_WRITE) != 0)
+            std::abort();
+        std::memset(map_ + page, 0xEE, size_ - 2 * page);
+        bytes_ = bytes;
+        at_ = map_ + size_ - page - bytes;
+    }
+    ~GridMemory() { munmap(map_, size_); }
+    GridMemory(const GridMemory &) = delete;
+    GridMemory &operator=(const GridMemory &) = delete;
+    void *at() const { return at_; }
+    size_t bytes() const { return bytes_; }
+
+private:
+    uint8_t *map_, *at_;
+    size_t size_, bytes_;
+};
+
+// The model's cells laid out anew as a grid of cols x rows, as attaching
+// lays them: the rows up to the cursor's that fit, at the top left, each
+// cut or padded with cells never printed; the cursor on the same cell of
+// the same line.
+template <class From> void lay_out(const From &from, Grid &to, size_t cols, size_t rows)
+{
+    const size_t dropped = from.row >= rows ? from.row + 1 - rows : 0;
+    Grid &laid = to;
+    static Grid old;
+    old.cols = from.cols;
+    old.rows = from.rows;
+    old.load(from.bytes(), from.row, from.col, from.color);
+    laid.cols = cols;
+    laid.rows = rows;
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t c = 0; c < cols; ++c) {
+            const bool kept = r + dropped < old.rows && c < old.cols;
+            laid.at(r, c)[0] = kept ? old.at(r + dropped, c)[0] : 0;
+            laid.at(r, c)[1] = kept ? old.at(r + dropped, c)[1] : 0;
+        }
+    laid.row = old.row - dropped;
+    laid.col = std::min(old.col, cols);
+    laid.color = old.color;
+}
+
+// The console and a grid's model, driven in step.
+struct GridDrive {
+    Grid model;
+    void str(const char *s) { print_str(s); model.put_str(s); }
+    void op(const Op &o) { apply_op(o, model); }
+};
+
+// The sizes published, the cells, the cursor and the pixels, against the
+// model on the layout at the scale.
+std::string grid_differs(const Grid &m, const GuardedFramebuffer &fb, size_t scale)
+{
+    char why[160];
+    if (print_columns != m.cols || print_rows != m.rows) {
+        std::snprintf(why, sizeof why, "the grid is %zux%zu, should be %zux%zu", print_columns,
+                      print_rows, m.cols, m.rows);
+        return why;
+    }
+    if (const long cell = m.mismatch(cells_of(buffer)); cell >= 0) {
+        std::snprintf(why, sizeof why, "cell (row %zu, col %zu) differs", cell / m.cols,
+                      cell % m.cols);
+        return why;
+    }
+    if (row != m.row || col != m.col) {
+        std::snprintf(why, sizeof why, "the cursor is at %zu,%zu, should be %zu,%zu", row, col,
+                      m.row, m.col);
+        return why;
+    }
+    return reference::difference(fb.layout(), Shape{m.cols, m.rows, scale}, fb.pixels(),
+                                 m.bytes());
+}
+
+class FullGrid : public testing::TestWithParam<Full> {
+protected:
+    GuardedScreen screen{false};
+    GuardedFramebuffer fb{GetParam().layout};
+    GridMemory memory{PRINT_GRID_BYTES(GetParam().layout.width, GetParam().layout.height,
+                                       GetParam().scale)};
+    GridDrive drive;
+
+    void SetUp() override
+    {
+        const PrintFramebuffer park = parking.description();
+        ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+        scenario::fill_glyph_sheet(screen.cells());
+        reset_console(screen);
+        print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
+        row = 24;
+        col = 70;
+        print_str("printed on 80x25");
+        Model shown;
+        shown.load(screen.bytes(), row, col, color);
+        lay_out(shown, drive.model, GetParam().cols, GetParam().rows);
+    }
+    void TearDown() override
+    {
+        const PrintFramebuffer park = parking.description();
+        ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+        EXPECT_TRUE(fb.intact()) << "a byte beside the framebuffer's pixels changed";
+        EXPECT_TRUE(screen.intact()) << "a byte beside the text screen changed";
+    }
+    void attach()
+    {
+        const PrintFramebuffer d = fb.description();
+        ASSERT_EQ(print_grid_bytes(&d, GetParam().scale), memory.bytes());
+        ASSERT_EQ(print_attach_grid(&d, GetParam().scale, memory.at(), memory.bytes()),
+                  PRINT_FRAMEBUFFER_ATTACHED);
+    }
+    std::string differs() const { return grid_differs(drive.model, fb, GetParam().scale); }
+};
+
+TEST_P(FullGrid, HoldsAsManyCellsAsFitWithTheTextAtItsTopLeft)
+{
+    attach();
+    EXPECT_EQ(print_columns, GetParam().cols);
+    EXPECT_EQ(print_rows, GetParam().rows);
+    EXPECT_EQ(differs(), "");
+    EXPECT_TRUE(fb.black_outside_grid(Shape{GetParam().cols, GetParam().rows, GetParam().scale}));
+    // Less than a cell of margin on each side.
+    const Shape shape{GetParam().cols, GetParam().rows, GetParam().scale};
+    EXPECT_LT(reference::left_of(fb.layout(), shape), 8 * GetParam().scale);
+    EXPECT_LT(reference::top_of(fb.layout(), shape), 16 * GetParam().scale);
+}
+
+// Every operation, from a seeded stream, with the pixels compared after
+// each of the first steps and then after every tenth.
+TEST_P(FullGrid, EveryOperationDrawsWhatItStores)
+{
+    attach();
+    static uint8_t bytes[40000];
+    Rng rng{2026};
+    rng.fill(bytes, sizeof bytes);
+    ByteReader in{bytes, sizeof bytes};
+    for (int step = 0; step < 300 && !in.empty(); ++step) {
+        const Op op = decode_op(in);
+        if (op.kind == OP_MOVE_BUFFER)
+            continue;
+        drive.op(op);
+        ASSERT_LT(drive.model.mismatch(cells_of(buffer)), 0) << "cells differ after step " << step;
+        if (step < 20 || step % 10 == 0) {
+            ASSERT_EQ(differs(), "") << "after step " << step << ", operation " << +op.kind;
+        }
+    }
+    EXPECT_EQ(differs(), "");
+}
+
+// The wrap comes at the grid's last column and the scroll at its last
+// row, with rows that keep their colours; clear_row takes every row of
+// the grid and ignores the one past it.
+TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
+{
+    attach();
+    const size_t cols = GetParam().cols, rows = GetParam().rows;
+    row = drive.model.row = 0;
+    col = drive.model.col = 0;
+    std::string line(cols, '=');
+    drive.str(line.c_str());
+    EXPECT_EQ(col, cols) << "a full row leaves the cursor on it";
+    EXPECT_EQ(row, 0u);
+    drive.str("w");
+    EXPECT_EQ(row, 1u);
+    EXPECT_EQ(col, 1u);
+    for (size_t i = 0; i < rows + 3; ++i) {
+        drive.op(Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}});
+        const std::string text = "line " + std::to_string(i) + "\n";
+        drive.str(text.c_str());
+    }
+    EXPECT_EQ(row, rows - 1);
+    EXPECT_EQ(differs(), "");
+    for (const size_t r : {size_t{0}, rows - 1, rows, rows + 1, size_t{200}}) {
+        Op op{OP_CLEAR_ROW, 0, 0, r, 0, {}};
+        drive.op(op);
+    }
+    print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
+    drive.model.set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
+    drive.op(Op{OP_CLEAR, 0, 0, 0, 0, {}});
+    EXPECT_EQ(differs(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, FullGrid, testing::ValuesIn(FULLS),
+                         [](const testing::TestParamInfo<Full> &info) {
+                             std::string name;
+                             for (const char *p = info.param.layout.name; *p && *p != ','; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+// Attaching again with another size: the last rows up to the cursor's
+// that fit, columns cut, the cursor on the same line; from one grid's
+// memory to another's, in the same memory, and back to 80x25.
+TEST(Reattach, KeepsTheLastRowsAndTheCursorsLine)
+{
+    GuardedScreen screen{false};
+    GuardedFramebuffer big(FULLS[3].layout), small(FULLS[0].layout);
+    GridMemory one{PRINT_GRID_BYTES(1920, 1080, 1)}, other{PRINT_GRID_BYTES(1920, 1080, 1)};
+    reset_console(screen);
+    GridDrive d;
+    {
+        Model start;
+        start.load(screen.bytes(), 0, 0, color);
+        lay_out(start, d.model, 240, 67);
+    }
+    const PrintFramebuffer on_big = big.description(), on_small = small.description();
+    ASSERT_EQ(print_attach_grid(&on_big, 1, one.at(), one.bytes()), PRINT_FRAMEBUFFER_ATTACHED);
+    for (int line = 0; line < 90; ++line) {
+        std::string text = "line " + std::to_string(line) + ": ";
+        text += std::string(static_cast<size_t>(100 + line), static_cast<char>('a' + line % 26));
+        d.str((text + "\n").c_str());
+    }
+    d.str("the cursor's line");
+    ASSERT_EQ(grid_differs(d.model, big, 1), "");
+
+    struct Step {
+        const char *name;
+        const GuardedFramebuffer &fb;
+        unsigned scale;
+        void *memory;
+        size_t cols, rows;
+    };
+    const Step steps[] = {
+        {"to 128x48 elsewhere", small, 1, other.at(), 128, 48},
+        {"to 240x67 in the same memory", big, 1, other.at(), 240, 67},
+        {"to 120x33 in the same memory", big, 2, other.at(), 120, 33},
+        {"to 240x67 elsewhere, the cursor on row 10", big, 1, one.at(), 240, 67},
+        {"to 128x48 in the same memory, the cursor on row 10", small, 1, one.at(), 128, 48},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.cols == 240 && s.memory == one.at()) {
+            row = d.model.row = 10;
+            col = d.model.col = 5;
+        }
+        lay_out(Grid(d.model), d.model, s.cols, s.rows);
+        const PrintFramebuffer desc = s.fb.description();
+        ASSERT_EQ(print_attach_grid(&desc, s.scale, s.memory, one.bytes()),
+                  PRINT_FRAMEBUFFER_ATTACHED);
+        EXPECT_EQ(grid_differs(d.model, s.fb, s.scale), "");
+        d.str("\nprinted after attaching, long enough to wrap on the narrowest of these grids, "
+              "which is one hundred and twenty cells wide\n");
+        EXPECT_EQ(grid_differs(d.model, s.fb, s.scale), "");
+    }
+
+    // Back to 80x25, inside the object.
+    lay_out(Grid(d.model), d.model, 80, 25);
+    ASSERT_EQ(print_attach_framebuffer(&on_small), PRINT_FRAMEBUFFER_ATTACHED);
+    EXPECT_EQ(grid_differs(d.model, small, reference::scale_of(small.layout())), "");
+    d.str("and on 80x25 again\n");
+    EXPECT_EQ(grid_differs(d.model, small, reference::scale_of(small.layout())), "");
+    EXPECT_TRUE(big.intact() && small.intact());
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// What print_grid_bytes says, and what the grid calls refuse: the memory
+// must hold the grid, to the byte, and nothing changes when it does not.
+TEST(GridRefused, MemoryAndScaleThatDoNotFitChangeNothing)
+{
+    GuardedScreen screen{false};
+    GuardedFramebuffer shown(LAYOUTS[0]), offered(FULLS[0].layout);
+    reset_console(screen);
+    const PrintFramebuffer good = shown.description(), d = offered.description();
+    ASSERT_EQ(print_attach_framebuffer(&good), PRINT_FRAMEBUFFER_ATTACHED);
+    print_str("on 80x25");
+
+    const size_t need = 128 * 48 * 4;
+    EXPECT_EQ(print_grid_bytes(&d, 1), need);
+    EXPECT_EQ(PRINT_GRID_BYTES(1024, 768, 1), need);
+    EXPECT_EQ(print_grid_bytes(&d, 2), 0u) << "80x25 does not fit 1024x768 at scale 2";
+    EXPECT_EQ(print_grid_bytes(&d, 0), 0u);
+    EXPECT_EQ(print_grid_bytes(nullptr, 1), 0u);
+    GuardedFramebuffer wide(FULLS[5].layout);
+    const PrintFramebuffer w = wide.description();
+    EXPECT_EQ(print_grid_bytes(&w, 4), size_t{120} * 33 * 4);
+    EXPECT_EQ(print_grid_bytes(&w, 5), size_t{96} * 27 * 4);
+    EXPECT_EQ(print_grid_bytes(&w, 6), 0u) << "3840x2160 at scale 6 is 640x360";
+
+    GridMemory memory{need};
+    GridMemory short_one{need - 1};
+    alignas(8) static uint8_t misaligned[128 * 48 * 4 + 8];
+    struct Case {
+        const char *name;
+        const PrintFramebuffer *fb;
+        unsigned scale;
+        void *memory;
+        size_t bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"memory one byte short", &d, 1, short_one.at(), need - 1, PRINT_FRAMEBUFFER_MEMORY},
+        {"a count one byte short", &d, 1, memory.at(), need - 1, PRINT_FRAMEBUFFER_MEMORY},
+        {"no memory", &d, 1, nullptr, need, PRINT_FRAMEBUFFER_MEMORY},
+        {"memory not 8-byte aligned", &d, 1, misaligned + 4, need, PRINT_FRAMEBUFFER_MEMORY},
+        {"memory over the cells in use", &d, 1, reinterpret_cast<uint8_t *>(buffer) + 8, need,
+         PRINT_FRAMEBUFFER_MEMORY},
+        {"scale 0", &d, 0, memory.at(), need, PRINT_FRAMEBUFFER_SCALE},
+        {"a scale at which 80x25 does not fit", &d, 2, memory.at(), need, PRINT_FRAMEBUFFER_SCALE},
+        {"no framebuffer", nullptr, 1, memory.at(), need, PRINT_FRAMEBUFFER_NO_ADDRESS},
+    };
+    Model model;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Char *const cells = buffer;
+        model.load(cells_of(cells), row, col, color);
+        EXPECT_EQ(print_attach_grid(c.fb, c.scale, c.memory, c.bytes), c.result);
+        EXPECT_EQ(buffer, cells);
+        EXPECT_EQ(print_columns, 80u);
+        EXPECT_EQ(print_rows, 25u);
+        const std::vector<uint8_t> untouched(FULLS[0].layout.bytes(), GuardedFramebuffer::SLACK);
+        EXPECT_EQ(std::memcmp(offered.pixels(), untouched.data(), untouched.size()), 0)
+            << "a refused framebuffer was drawn on";
+        print_str(c.name);
+        model.put_str(c.name);
+        EXPECT_EQ(model.mismatch(cells_of(buffer)), -1);
+        EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), model.bytes()), "");
+    }
+    // Exactly enough is taken.
+    EXPECT_EQ(print_attach_grid(&d, 1, short_one.at(), need - 1), PRINT_FRAMEBUFFER_MEMORY);
+    GridMemory exact{need};
+    EXPECT_EQ(print_attach_grid(&d, 1, exact.at(), need), PRINT_FRAMEBUFFER_ATTACHED);
+    EXPECT_TRUE(offered.intact());
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// From the boot information, the grid on the tag's framebuffer.
+TEST(Multiboot2, AttachesAGridOnTheFramebufferTag)
+{
+    GuardedScreen screen{false};
+    const Layout &layout = FULLS[1].layout;
+    GuardedFramebuffer fb(layout);
+    GridMemory memory{PRINT_GRID_BYTES(1366, 768, 1)};
+    reset_console(screen);
+    print_str("before");
+    Model start;
+    start.load(screen.bytes(), row, col, color);
+    Grid model;
+    lay_out(start, model, 170, 48);
+    Block b;
+    b.tag(TAG_CMDLINE, CMDLINE).tag(TAG_FRAMEBUFFER, framebuffer_body(fb.description(), 1)).end();
+    GuardedPage page;
+    const void *info = b.place(page, b.size());
+    EXPECT_EQ(print_attach_multiboot2_grid(info, 1, memory.at(), memory.bytes() - 1),
+              PRINT_FRAMEBUFFER_MEMORY);
+    EXPECT_EQ(print_attach_multiboot2_grid(nullptr, 1, memory.at(), memory.bytes()),
+              PRINT_FRAMEBUFFER_NO_INFORMATION);
+    ASSERT_EQ(print_attach_multiboot2_grid(info, 1, memory.at(), memory.bytes()),
+              PRINT_FRAMEBUFFER_ATTACHED);
+    EXPECT_EQ(grid_differs(model, fb, 1), "");
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// Text printed on the text screen before any attach, laid at a grid's
+// top left by the first attach.
+[[noreturn]] void early_text_on_a_grid()
+{
+    Fresh fresh;
+    Char *const text_screen = map_text_screen();
+    if (!fresh.check(text_screen != nullptr && buffer == text_screen, "no text screen at 0xB8000"))
+        fresh.end();
+    Drive d;
+    scenario::early_text(d);
+    scenario::unreadable(text_screen);
+    GuardedFramebuffer fb(FULLS[3].layout);
+    GridMemory memory{PRINT_GRID_BYTES(1920, 1080, 1)};
+    static Grid model;
+    lay_out(d.model, model, 240, 67);
+    const PrintFramebuffer desc = fb.description();
+    fresh.check(print_attach_grid(&desc, 1, memory.at(), memory.bytes()) ==
+                    PRINT_FRAMEBUFFER_ATTACHED,
+                "the grid was refused");
+    const std::string drawn = grid_differs(model, fb, 1);
+    fresh.check(drawn.empty(), "%s", drawn.c_str());
+    fresh.check(fb.intact(), "a byte beside the pixels changed");
+    fresh.end();
+}
+
+TEST(BeforeAttaching, TextOnTheTextScreenIsLaidOnAGrid)
+{
+    IN_A_FRESH_PROCESS(early_text_on_a_grid);
 }
 
 } // namespace

@@ -160,9 +160,9 @@ const GuardedFramebuffer *attached_framebuffer; // in the row's process
 // them all, over whatever the interrupted call had stored.
 std::string nested_text_undrawn(const Model &before, const Model &after, bool every_cell)
 {
-    const uint8_t *cells = &after.cell[0][0][0];
+    const uint8_t *cells = after.bytes();
     for (size_t i = 0; i < 80 * 25; ++i)
-        if (every_cell || std::memcmp(&before.cell[0][0][0] + 2 * i, cells + 2 * i, 2) != 0) {
+        if (every_cell || std::memcmp(before.bytes() + 2 * i, cells + 2 * i, 2) != 0) {
             const std::string d =
                 reference::cell_difference(LAYOUT, attached_framebuffer->pixels(), cells, i);
             if (!d.empty())
