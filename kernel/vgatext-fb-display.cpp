@@ -31,6 +31,8 @@ Char *early_copy();
 // drawn when it ends.
 void touched(size_t index, size_t count);
 void touched_all();
+// Draws those that differ from what the framebuffer shows.
+void draw_touched(const Char *cells, size_t width, size_t height);
 
 // Counts the steps of attaching that a call could see half done: the
 // grid's cells, its width and its height each change in a step of their
@@ -71,11 +73,12 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
 // memory, is what scrolls and what attaching shows.
 struct FramebufferScreen {
     static constexpr unsigned ROW_UNROLL = 4;
-    static constexpr unsigned SCROLL_UNROLL = 4;
+    static constexpr unsigned SCROLL_UNROLL = 8;
 
     struct Grid {
         Char *cells;
         size_t width, height;
+        uint64_t seen; // the generation they were read in
         size_t columns() const { return width; }
         size_t rows() const { return height; }
     };
@@ -89,32 +92,37 @@ struct FramebufferScreen {
             const size_t width = print_columns, height = print_rows;
             if (!generation_still(seen))
                 continue;
-            if (cells == text_screen())
-                return Grid{early_copy(), 80, 25};
-            return Grid{cells, width, height};
+            if (__builtin_expect(cells == text_screen(), 0))
+                return Grid{early_copy(), 80, 25, seen};
+            return Grid{cells, width, height, seen};
         }
     }
     // The cursor a call found is kept within the grid it works on.
     static size_t within(size_t value, size_t most) { return value < most ? value : most; }
-    // The cursor a call leaves, within the size in force when it is
-    // stored: again if an attach took a step meanwhile. The exchange
-    // makes both stores seen before the generation is read again.
-    static void set_cursor(size_t r, size_t c)
+    // The cursor a call leaves, within the grid it worked on, and so
+    // within the size in force unless an attach took a step since: then
+    // within the size it left. The exchange makes the stores seen before
+    // the generation is read again.
+    static void set_cursor(const Grid &g, size_t r, size_t c)
+    {
+        __atomic_store_n(&row, r, __ATOMIC_RELAXED);
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        if (!generation_still(g.seen))
+            keep_cursor_within();
+    }
+    static void set_col(const Grid &g, size_t c)
+    {
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        if (!generation_still(g.seen))
+            keep_cursor_within();
+    }
+    [[gnu::noinline]] static void keep_cursor_within()
     {
         for (;;) {
             const uint64_t seen = generation_now();
             const size_t width = print_columns, height = print_rows;
-            __atomic_store_n(&row, within(r, height - 1), __ATOMIC_RELAXED);
-            __atomic_exchange_n(&col, within(c, width), __ATOMIC_SEQ_CST);
-            if (generation_still(seen))
-                return;
-        }
-    }
-    static void set_col(size_t c)
-    {
-        for (;;) {
-            const uint64_t seen = generation_now();
-            __atomic_exchange_n(&col, within(c, print_columns), __ATOMIC_SEQ_CST);
+            __atomic_store_n(&row, within(row, height - 1), __ATOMIC_RELAXED);
+            __atomic_exchange_n(&col, within(col, width), __ATOMIC_SEQ_CST);
             if (generation_still(seen))
                 return;
         }
@@ -123,8 +131,8 @@ struct FramebufferScreen {
     {
         *to = value;
         copy_to_text_screen(to, value, g.cells);
-        touched(index_of(to, g.cells), sizeof(Value) / sizeof(Char));
     }
+    static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
     template <class To> static void move(To *to, const To *from, const Grid &g)
     {
         const auto value = *from;
@@ -134,7 +142,7 @@ struct FramebufferScreen {
     // A scroll touches every cell; the draw at the end finds those that
     // changed, against what is shown, however many scrolls there were.
     static void scrolled(const Grid &) { touched_all(); }
-    static void show(const Grid &g);
+    static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
 };
 
 } // namespace
@@ -176,11 +184,15 @@ alignas(8) Char early[TEXT_CELLS];
 // last, as one word: a nested call reads both or neither.
 uint64_t drawing = 0;
 
-// The cells the operations in progress have stored, as one range: each
-// operation draws what differs in it before it returns, and empties it.
-// A call nested in another may draw cells the other stored; the one that
-// returns last draws whatever still differs.
-size_t touched_from = SIZE_MAX, touched_to = 0;
+// The cells the operations in progress have stored, as one range, the
+// first and the one past the last in one word: each operation draws what
+// differs in it before it returns, and empties it. A call nested in
+// another may draw cells the other stored; the one that returns last
+// draws whatever still differs. One load and one store a cell: a nested
+// call that empties the range between them leaves it wider, never
+// without the cell, and the compiler keeps no copy of it across stores.
+constexpr uint64_t NONE_TOUCHED = 0xFFFFFFFF, ALL_TOUCHED = uint64_t{0xFFFFFFFF} << 32;
+uint64_t touched_range = NONE_TOUCHED;
 
 Char *early_copy()
 {
@@ -242,29 +254,37 @@ const Geometry *shown()
 
 void touched(size_t index, size_t count)
 {
-    if (index < touched_from)
-        touched_from = index;
-    if (index + count > touched_to)
-        touched_to = index + count;
+    const uint64_t range = __atomic_load_n(&touched_range, __ATOMIC_RELAXED);
+    const uint64_t from = range & 0xFFFFFFFF, to = range >> 32;
+    const uint64_t wider = (index < from ? index : from) |
+                           (index + count > to ? index + count : to) << 32;
+    if (wider != range)
+        __atomic_store_n(&touched_range, wider, __ATOMIC_RELAXED);
 }
 
 void touched_all()
 {
-    touched_from = 0;
-    touched_to = SIZE_MAX;
+    __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
 }
 
-void touched_none()
+// Empties the range, and returns what it held.
+uint64_t take_touched()
 {
-    touched_from = SIZE_MAX;
-    touched_to = 0;
+    return __atomic_exchange_n(&touched_range, NONE_TOUCHED, __ATOMIC_RELAXED);
 }
 
-// True when a cell from `from` to `to` is being drawn by an interrupted call.
-bool being_drawn(size_t from, size_t to)
+// The cells the call a call is nested in was drawing when it was
+// interrupted, as `drawing` says: the same all through the nested call,
+// which puts back what it finds whenever it marks its own.
+uint64_t interrupted_drawing()
 {
-    const uint64_t d = __atomic_load_n(&drawing, __ATOMIC_RELAXED);
-    return from < (d >> 32) && (d & 0xFFFFFFFF) < to;
+    return __atomic_load_n(&drawing, __ATOMIC_RELAXED);
+}
+
+// True when a cell from `from` to `to` is among them.
+bool being_drawn(uint64_t interrupted, size_t from, size_t to)
+{
+    return from < (interrupted >> 32) && (interrupted & 0xFFFFFFFF) < to;
 }
 
 // Marks the cells from `from` to `to` as being drawn, for the calls
@@ -288,15 +308,14 @@ uint16_t cell_at(const Char *cells, size_t index)
     return *reinterpret_cast<const Cell *>(cells + index);
 }
 
-// Draws cell `c` of row `r` as `value`, then records it. A call nested in
-// the drawing may have stored another value there: then the cell is drawn
-// again, as it is now.
-void redraw(const Geometry &g, const Char *cells, size_t r, size_t c, uint16_t value)
+// Draws cell `index`, whose pixels start at line, as `value`, then
+// records it. A call nested in the drawing may have stored another value
+// there: then the cell is drawn again, as it is now.
+void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, uint16_t value)
 {
-    const size_t index = r * g.columns + c;
     const uint64_t before = start_drawing(index, index + 1);
     for (;;) {
-        draw_cell(g, cell_line(g, r, c), value);
+        draw_cell(g, line, value);
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
@@ -307,35 +326,38 @@ void redraw(const Geometry &g, const Char *cells, size_t r, size_t c, uint16_t v
     end_drawing(before);
 }
 
-// Up to four cells from `at` as one word, the first in its low bits: a
-// row's last group may be short, and nothing past it is read.
-uint64_t group_at(const void *at, size_t count)
+uint64_t group_at(const void *at)
+{
+    uint64_t value;
+    __builtin_memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The last cells of a row, fewer than four, as one word, the first in its
+// low bits; nothing past them is read.
+uint64_t short_group_at(const uint16_t *at, size_t count)
 {
     uint64_t value = 0;
-    if (count == GROUP)
-        __builtin_memcpy(&value, at, sizeof value);
-    else
-        for (size_t i = 0; i < count; ++i)
-            value |= uint64_t{static_cast<const uint16_t *>(at)[i]} << (16 * i);
+    for (size_t i = 0; i < count; ++i)
+        value |= uint64_t{at[i]} << (16 * i);
     return value;
 }
 
 // Draws the cells of a group whose value differs from the one shown:
 // those whose bits differ, or all of them while an interrupted call is
 // drawing one.
-[[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t r,
-                                              size_t c, size_t count, uint64_t value,
-                                              uint64_t shown_value)
+[[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t index,
+                                              size_t r, size_t c, size_t count, uint64_t value,
+                                              uint64_t shown_value, uint64_t interrupted)
 {
     uint64_t differ = value ^ shown_value;
-    const size_t index = r * g.columns + c;
-    if (being_drawn(index, index + count))
+    if (being_drawn(interrupted, index, index + count))
         differ = ~uint64_t{0};
     if (count < GROUP)
         differ &= (uint64_t{1} << (16 * count)) - 1;
     while (differ != 0) {
         const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
-        redraw(g, cells, r, c + i, static_cast<uint16_t>(value >> (16 * i)));
+        redraw(g, cells, index + i, cell_line(g, r, c + i), static_cast<uint16_t>(value >> (16 * i)));
         differ &= ~(uint64_t{0xFFFF} << (16 * i));
     }
 }
@@ -348,7 +370,7 @@ bool blank_group(uint64_t value)
 
 // Fills cells `from` to `to` of row `r`, all `value`, a blank: one
 // rectangle of their background. A cell that a call nested in the fill
-// stored meanwhile is touched again, for the second pass of the draw.
+// stored meanwhile is touched again, for the next pass of the draw.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
                                 size_t to, uint16_t value)
 {
@@ -367,52 +389,99 @@ bool blank_group(uint64_t value)
 // Cells `c` to `end` of row `r`, by groups of four from a multiple of
 // four: one comparison a group with what is shown; a run of whole groups
 // of one blank, as a cleared row or a scroll's new bottom row has, is one
-// fill.
-void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t end)
+// fill. A row whose width is not a multiple of four ends in a short group.
+void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t end,
+              uint64_t interrupted)
 {
     const size_t first = r * g.columns;
-    for (c = c / GROUP * GROUP; c < end; c += GROUP) {
-        const size_t count = g.columns - c < GROUP ? g.columns - c : GROUP;
+    const size_t groups_end = g.columns / GROUP * GROUP;
+    const size_t whole = end < groups_end ? end : groups_end;
+    for (c = c / GROUP * GROUP; c < whole; c += GROUP) {
         const size_t index = first + c;
-        const uint64_t value = group_at(cells + index, count);
-        const uint64_t shown_value = group_at(g.drawn + index, count);
-        if (value == shown_value && !being_drawn(index, index + count))
+        const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
+        if (value == shown_value && (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        if (count < GROUP || !blank_group(value)) {
-            draw_group(g, cells, r, c, count, value, shown_value);
+        if (!blank_group(value)) {
+            draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         size_t stop = c + GROUP;
-        while (stop < end && stop + GROUP <= g.columns &&
-               group_at(cells + first + stop, GROUP) == value &&
-               (group_at(g.drawn + first + stop, GROUP) != value ||
-                being_drawn(first + stop, first + stop + GROUP)))
+        while (stop < whole && group_at(cells + first + stop) == value &&
+               (group_at(g.drawn + first + stop) != value ||
+                being_drawn(interrupted, first + stop, first + stop + GROUP)))
             stop += GROUP;
         fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
         c = stop - GROUP;
+    }
+    if (c < end) {
+        const size_t count = g.columns - c;
+        const uint64_t value = short_group_at(reinterpret_cast<const uint16_t *>(cells + first + c), count);
+        const uint64_t shown_value = short_group_at(g.drawn + first + c, count);
+        if (value != shown_value || being_drawn(interrupted, first + c, first + g.columns))
+            draw_group(g, cells, first + c, r, c, count, value, shown_value, interrupted);
+    }
+}
+
+// Cells `from` to `to`, a row at a time.
+[[gnu::noinline]] void draw_rows(const Geometry &g, const Char *cells, size_t from, size_t to,
+                                 uint64_t interrupted)
+{
+    for (size_t r = from / g.columns; r * g.columns < to; ++r) {
+        const size_t first = r * g.columns;
+        draw_row(g, cells, r, from > first ? from - first : 0,
+                 to - first < g.columns ? to - first : g.columns, interrupted);
+    }
+}
+
+// Cells `from` to `to` of a grid whose rows are whole groups of four, the
+// 80x25 grid's among them: the groups in one pass, as though one row, a
+// fill stopping at the end of its row.
+void draw_range(const Geometry &g, const Char *cells, size_t from, size_t to,
+                uint64_t interrupted)
+{
+    for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
+        const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
+        if (value == shown_value && (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
+            continue;
+        const size_t r = index / g.columns, c = index % g.columns;
+        if (!blank_group(value)) {
+            draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
+            continue;
+        }
+        const size_t row_end = index - c + g.columns;
+        size_t end = index + GROUP;
+        while (end < to && end < row_end && group_at(cells + end) == value &&
+               (group_at(g.drawn + end) != value || being_drawn(interrupted, end, end + GROUP)))
+            end += GROUP;
+        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value));
+        index = end - GROUP;
     }
 }
 
 // Draws the cells touched that differ from what the framebuffer shows,
 // when the grid the call worked on is the one shown.
-void FramebufferScreen::show(const Grid &grid)
+void draw_touched(const Char *grid_cells, size_t width, size_t height)
 {
     const Geometry *g = shown();
-    if (g == nullptr || g->columns != grid.width || g->rows != grid.height)
+    if (g == nullptr || g->columns != width || g->rows != height)
         return;
     const size_t cells = g->columns * g->rows;
-    // A second pass for the cells a fill found changed by a nested call.
-    for (int pass = 0; pass < 2; ++pass) {
-        const size_t from = touched_from;
-        const size_t to = touched_to < cells ? touched_to : cells;
+    // Passes more for the cells a fill found changed by a nested call,
+    // which may itself be interrupted; a bound, as another CPU may be
+    // touching cells all along, and draws its own.
+    for (int pass = 0; pass < 8; ++pass) {
+        if (pass != 0 && __atomic_load_n(&touched_range, __ATOMIC_RELAXED) == NONE_TOUCHED)
+            return;
+        const uint64_t range = take_touched();
+        const size_t from = range & 0xFFFFFFFF;
+        const size_t to = range >> 32 < cells ? range >> 32 : cells;
         if (from >= to)
             return;
-        touched_none();
-        for (size_t r = from / g->columns; r * g->columns < to; ++r) {
-            const size_t first = r * g->columns;
-            draw_row(*g, grid.cells, r, from > first ? from - first : 0,
-                     to - first < g->columns ? to - first : g->columns);
-        }
+        const uint64_t interrupted = interrupted_drawing();
+        if (g->columns % GROUP == 0)
+            draw_range(*g, grid_cells, from, to, interrupted);
+        else
+            draw_rows(*g, grid_cells, from, to, interrupted);
     }
 }
 

@@ -54,17 +54,19 @@ struct TextScreen {
     static Grid grid() { return Grid{buffer}; }
     // The cursor as the kernel keeps it: within the screen.
     static size_t within(size_t value, size_t) { return value; }
-    static void set_cursor(size_t r, size_t c)
+    static void set_cursor(const Grid &, size_t r, size_t c)
     {
         row = r;
         col = c;
     }
-    static void set_col(size_t c) { col = c; }
+    static void set_col(const Grid &, size_t c) { col = c; }
     // Stores a cell or a group of cells at `to`, one of the grid's.
     template <class To, class Value> static void store(To *to, Value value, const Grid &)
     {
         *to = value;
     }
+    // After the stores of count cells of the grid from index on.
+    static void stored(const Grid &, size_t, size_t) {}
     // Moves a group of cells within the grid.
     template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
     // After the moves of a scroll of the grid.
@@ -100,7 +102,7 @@ State load()
 // Output moves only the cursor.
 void store(const State &s)
 {
-    Display::set_cursor(s.row, s.col);
+    Display::set_cursor(s.grid, s.row, s.col);
 }
 
 // Little-endian: the glyph is the low byte, the attribute the high one.
@@ -129,6 +131,7 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
         Display::store(word++, blanks, g);
     for (size_t c = g.columns() / GROUP * GROUP; c < g.columns(); ++c)
         Display::store(reinterpret_cast<Cell *>(cells + c), cell(BLANK, attribute), g);
+    Display::stored(g, g.columns() * r, g.columns());
 }
 
 // Out of line: the rare scroll would otherwise bloat the character path.
@@ -171,6 +174,7 @@ void put(State &s, char character)
     // One 2-byte store: glyph and attribute appear together.
     Display::store(reinterpret_cast<Cell *>(row_cells(s.grid, s.row) + s.col),
                    cell(static_cast<uint8_t>(character), s.color), s.grid);
+    Display::stored(s.grid, s.grid.columns() * s.row + s.col, 1);
     ++s.col;
 }
 
@@ -294,7 +298,7 @@ template <class Text>
                                          Text &text)
 {
     Char *const cells = row_cells(g, r);
-    const size_t columns = g.columns();
+    const size_t columns = g.columns(), first = c;
     for (; c % GROUP != 0 && c < columns && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
@@ -304,6 +308,7 @@ template <class Text>
     }
     for (; c < columns && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
+    Display::stored(g, columns * r + first, c - first);
     return c;
 }
 
@@ -335,7 +340,7 @@ template <class Text> void write(Text text)
     const Text whole = text;
     s.col = run(s.grid, s.row, s.color, s.col, text);
     if (empty(text))
-        Display::set_col(s.col);
+        Display::set_col(s.grid, s.col);
     else
         write_rest(s.grid, s.row, s.col, s.color, text);
     if (auto *const to = print_mirror; to != nullptr)
@@ -392,9 +397,11 @@ void print_char(char character)
     const size_t at = col;
     if (character != '\n' && at < g.columns()) {
         const uint8_t attribute = color;
-        Display::store(reinterpret_cast<Cell *>(row_cells(g, Display::within(row, g.rows() - 1)) + at),
+        const size_t r = Display::within(row, g.rows() - 1);
+        Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + at),
                        cell(static_cast<uint8_t>(character), attribute), g);
-        Display::set_col(at + 1);
+        Display::stored(g, g.columns() * r + at, 1);
+        Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
         Display::show(g);
         return;

@@ -108,3 +108,23 @@ template <size_t MAX_CELLS> struct GridModel {
 };
 
 using Model = GridModel<80 * 25>;
+
+// What attaching a grid of cols x rows makes of the cells of `from`, in
+// `to`, another model: the rows up to the cursor's that fit, at the top
+// left, each cut or padded with cells never printed (zero), and the rows
+// below so too; the cursor on the same cell of the same line.
+template <class To, class From> void lay_out(const From &from, To &to, size_t cols, size_t rows)
+{
+    const size_t dropped = from.row >= rows ? from.row + 1 - rows : 0;
+    to.cols = cols;
+    to.rows = rows;
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t c = 0; c < cols; ++c) {
+            const bool kept = r + dropped < from.rows && c < from.cols;
+            to.at(r, c)[0] = kept ? from.at(r + dropped, c)[0] : 0;
+            to.at(r, c)[1] = kept ? from.at(r + dropped, c)[1] : 0;
+        }
+    to.row = from.row - dropped;
+    to.col = from.col < cols ? from.col : cols;
+    to.color = from.color;
+}

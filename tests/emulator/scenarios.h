@@ -21,8 +21,8 @@
 using Emit = void (*)(const char *);
 
 // The console and the model, driven in step.
-struct Drive {
-    Model model;
+template <class M> struct BasicDrive {
+    M model;
 
     // One line an operation, as a table.
     // clang-format off
@@ -35,6 +35,7 @@ struct Drive {
     void op(const Op &o) { apply_op(o, model); }
     // clang-format on
 };
+using Drive = BasicDrive<Model>;
 
 namespace scenario {
 

@@ -91,6 +91,47 @@ private:
     uint8_t *pixels_;
 };
 
+// Memory for a grid, 8-byte aligned, ending against an inaccessible page
+// or within the 7 bytes before it, which intact() checks with the bytes
+// before the memory.
+class GridMemory {
+public:
+    static constexpr uint8_t SLACK = 0xEE;
+
+    explicit GridMemory(size_t bytes)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (bytes + page - 1) / page * page + 2 * page;
+        void *m = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            std::abort();
+        map_ = static_cast<uint8_t *>(m);
+        if (mprotect(map_ + page, size_ - 2 * page, PROT_READ | PROT_WRITE) != 0)
+            std::abort();
+        std::memset(map_ + page, SLACK, size_ - 2 * page);
+        bytes_ = bytes;
+        at_ = map_ + size_ - page - (bytes + 7) / 8 * 8;
+    }
+    ~GridMemory() { munmap(map_, size_); }
+    GridMemory(const GridMemory &) = delete;
+    GridMemory &operator=(const GridMemory &) = delete;
+    void *at() const { return at_; }
+    size_t bytes() const { return bytes_; }
+    // True while no byte of the pages around the memory given changed.
+    bool intact() const
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        for (const uint8_t *p = map_ + page; p < map_ + size_ - page; ++p)
+            if ((p < at_ || p >= at_ + bytes_) && *p != SLACK)
+                return false;
+        return true;
+    }
+
+private:
+    uint8_t *map_, *at_;
+    size_t size_, bytes_;
+};
+
 // The text screen's own address, 0xB8000, mapped in this process as
 // ordinary memory, where the console's buffer starts out: what it stores
 // there stays, as on a machine in text mode, until the test makes it read
@@ -233,10 +274,57 @@ inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t 
     return out;
 }
 
+// True when the framebuffer holds what draw() would: the same drawing a
+// row of pixels at a time, with no copy, for the checks made after every
+// step.
+inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const uint8_t *cells)
+{
+    uint32_t value[16];
+    for (size_t k = 0; k < 16; ++k)
+        value[k] = pixel_value(l, VGA_RGB[k]);
+    const size_t bytes = l.pixel_bytes(), left = left_of(l, s), top = top_of(l, s);
+    const size_t right = left + s.cols * GLYPH_W * s.scale, bottom = top + s.rows * GLYPH_H * s.scale;
+    auto pixel_is = [bytes](const uint8_t *at, uint32_t v) {
+        for (size_t b = 0; b < bytes; ++b)
+            if (at[b] != static_cast<uint8_t>(v >> (8 * b)))
+                return false;
+        return true;
+    };
+    for (size_t y = 0; y < l.height; ++y) {
+        const uint8_t *line = pixels + y * l.pitch;
+        const bool inside = y >= top && y < bottom;
+        for (size_t x = 0; x < (inside ? left : l.width); ++x)
+            if (!pixel_is(line + x * bytes, 0))
+                return false;
+        if (inside) {
+            const size_t gy = (y - top) / s.scale;
+            const uint8_t *cell = cells + 2 * (gy / GLYPH_H) * s.cols;
+            const uint8_t *at = line + left * bytes;
+            for (size_t c = 0; c < s.cols; ++c, cell += 2) {
+                const uint8_t bits = FONT[cell[0]][gy % GLYPH_H];
+                const uint32_t ink = value[cell[1] & 0xF], paper = value[cell[1] >> 4];
+                for (size_t px = 0; px < GLYPH_W; ++px)
+                    for (size_t k = 0; k < s.scale; ++k, at += bytes)
+                        if (!pixel_is(at, (bits >> (7 - px) & 1) != 0 ? ink : paper))
+                            return false;
+            }
+            for (size_t x = right; x < l.width; ++x)
+                if (!pixel_is(line + x * bytes, 0))
+                    return false;
+        }
+        for (size_t i = l.width * bytes; i < l.pitch; ++i)
+            if (line[i] != GuardedFramebuffer::SLACK)
+                return false;
+    }
+    return true;
+}
+
 // Where the framebuffer differs from the reference, or "".
 inline std::string difference(const Layout &l, const Shape &s, const uint8_t *pixels,
                               const uint8_t *cells)
 {
+    if (same(l, s, pixels, cells))
+        return "";
     const std::vector<uint8_t> want = draw(l, s, cells);
     if (std::memcmp(want.data(), pixels, want.size()) == 0)
         return "";

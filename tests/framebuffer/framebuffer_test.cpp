@@ -599,60 +599,6 @@ const Full FULLS[] = {
 };
 // clang-format on
 
-// Memory for a grid, 8-byte aligned, ending against an inaccessible page:
-// a write past the bytes given faults.
-class GridMemory {
-public:
-    explicit GridMemory(size_t bytes)
-    {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        size_ = (bytes + page - 1) / page * page + 2 * page;
-        void *m = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED)
-            std::abort();
-        map_ = static_cast<uint8_t *>(m);
-        if (mprotect(map_ + page, size_ - 2 * page, PROT_READ | PROT_WRITE) != 0)
-            std::abort();
-        std::memset(map_ + page, 0xEE, size_ - 2 * page);
-        bytes_ = bytes;
-        at_ = map_ + size_ - page - bytes;
-    }
-    ~GridMemory() { munmap(map_, size_); }
-    GridMemory(const GridMemory &) = delete;
-    GridMemory &operator=(const GridMemory &) = delete;
-    void *at() const { return at_; }
-    size_t bytes() const { return bytes_; }
-
-private:
-    uint8_t *map_, *at_;
-    size_t size_, bytes_;
-};
-
-// The model's cells laid out anew as a grid of cols x rows, as attaching
-// lays them: the rows up to the cursor's that fit, at the top left, each
-// cut or padded with cells never printed; the cursor on the same cell of
-// the same line.
-template <class From> void lay_out(const From &from, Grid &to, size_t cols, size_t rows)
-{
-    const size_t dropped = from.row >= rows ? from.row + 1 - rows : 0;
-    Grid &laid = to;
-    static Grid old;
-    old.cols = from.cols;
-    old.rows = from.rows;
-    old.load(from.bytes(), from.row, from.col, from.color);
-    laid.cols = cols;
-    laid.rows = rows;
-    for (size_t r = 0; r < rows; ++r)
-        for (size_t c = 0; c < cols; ++c) {
-            const bool kept = r + dropped < old.rows && c < old.cols;
-            laid.at(r, c)[0] = kept ? old.at(r + dropped, c)[0] : 0;
-            laid.at(r, c)[1] = kept ? old.at(r + dropped, c)[1] : 0;
-        }
-    laid.row = old.row - dropped;
-    laid.col = std::min(old.col, cols);
-    laid.color = old.color;
-}
-
 // The console and a grid's model, driven in step.
 struct GridDrive {
     Grid model;

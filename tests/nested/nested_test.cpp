@@ -14,11 +14,15 @@
 //
 // Built with VGATEXT_FB, on the framebuffer console with a framebuffer
 // attached, beside the screen: nothing may be drawn outside the grid or
-// beside the framebuffer either. Drawing takes hundreds of instructions a
-// cell, and a single step costs microseconds, so there the rows are fewer
-// (no outer print_clear, which draws 2000 cells; the nested calls that end
-// in each kind of cursor; the aligned screen, as the rules are the text
-// console's) and each is interrupted at every STRIDE-th instruction.
+// beside the framebuffer either, and once the outer call has returned
+// every cell is drawn as it now is. The rows run on the 80x25 grid and on
+// a full grid of 91x27 cells, whose rows end in a group of three; one
+// nested call attaches a grid of another size on another framebuffer.
+// Drawing takes hundreds of instructions a cell, and a single step costs
+// microseconds, so there the rows are fewer (no outer print_clear, which
+// draws 2000 cells; the nested calls that end in each kind of cursor; the
+// aligned screen, as the rules are the text console's) and each is
+// interrupted at every STRIDE-th instruction.
 //   nested-test [JOBS [FILTER...]]
 
 #include <signal.h>
@@ -70,29 +74,39 @@ constexpr unsigned long TRAP_FLAG = 0x100;
 
 struct Outer {
     const char *name;
-    size_t row, col; // the cursor before the call
+    size_t row, col; // the cursor before the call: BOTTOM is the last row, FULL past the last column
     void (*call)();
 };
+constexpr size_t BOTTOM = SIZE_MAX, FULL = SIZE_MAX;
+
+// A row of '=' as wide as the grid, and the newlines that take any
+// cursor to its bottom row: made for each row before its outer call.
+char full_row[256];
+char to_bottom[256];
+
+void make_texts()
+{
+    std::memset(full_row, '=', print_columns);
+    full_row[print_columns] = '\0';
+    std::memset(to_bottom, '\n', print_rows - 1);
+    to_bottom[print_rows - 1] = '\0';
+}
 
 const char LONG_LINE[] = "An outer line of ninety characters that wraps on the bottom row, "
                          "scrolls, and goes on.";
 static_assert(sizeof LONG_LINE - 1 == 86);
 
-#define ROW_OF_80 "================================================================================"
-#define NEWLINES_24 "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
-static_assert(sizeof ROW_OF_80 - 1 == 80 && sizeof NEWLINES_24 - 1 == 24);
-
 // clang-format off
 const Outer OUTERS[] = {
-    {"print_str wrapping and scrolling from the bottom row", 24, 40, [] { print_str(LONG_LINE); }},
-    {"print_newline on the bottom row", 24, 7, [] { print_newline(); }},
-    {"print_char in the middle of the bottom row", 24, 40, [] { print_char('x'); }},
-    {"print_char on a full bottom row", 24, 80, [] { print_char('x'); }},
-    {"print_char on a full middle row", 12, 80, [] { print_char('x'); }},
+    {"print_str wrapping and scrolling from the bottom row", BOTTOM, 40, [] { print_str(LONG_LINE); }},
+    {"print_newline on the bottom row", BOTTOM, 7, [] { print_newline(); }},
+    {"print_char in the middle of the bottom row", BOTTOM, 40, [] { print_char('x'); }},
+    {"print_char on a full bottom row", BOTTOM, FULL, [] { print_char('x'); }},
+    {"print_char on a full middle row", 12, FULL, [] { print_char('x'); }},
     {"print_clear", 12, 34, [] { print_clear(); }},
-    {"clear_row(24)", 24, 3, [] { clear_row(24); }},
-    {"print_str filling row 12 from column 0", 12, 0, [] { print_str(ROW_OF_80); }},
-    {"print_format of a line with a number and a string", 24, 50,
+    {"clear_row of the bottom row", BOTTOM, 3, [] { clear_row(print_rows - 1); }},
+    {"print_str filling row 12 from column 0", 12, 0, [] { print_str(full_row); }},
+    {"print_format of a line with a number and a string", BOTTOM, 50,
      [] { print_format("[%5u] %s: %d\n", 42u, "outer", -7); }},
 };
 // clang-format on
@@ -105,36 +119,49 @@ void count_mirrored(const char *, size_t length, uint8_t)
     mirrored_bytes += length;
 }
 
-// Each nested call, on the console and the model at once. The last three
-// leave the cursor where an interrupted call that looks at it again goes
-// wrong: on a full row, where a store lands one cell past the row, and on
-// the bottom row, where one more row is off the screen. From any cursor,
-// 24 newlines reach the bottom row.
+#ifdef VGATEXT_FB
+using TestDrive = BasicDrive<GridModel<100 * 30>>;
+void attach_another_size(TestDrive &d);
+#else
+using TestDrive = Drive;
+#endif
+
+// Each nested call, on the console and the model at once. Those with a
+// full row leave the cursor where an interrupted call that looks at it
+// again goes wrong: on a full row, where a store lands one cell past the
+// row, and on the bottom row, where one more row is off the screen.
 struct Nested {
     const char *name;
-    void (*call)(Drive &);
+    void (*call)(TestDrive &);
     bool every_cell; // it stores every cell of the screen
 };
 
 // clang-format off
 const Nested NESTEDS[] = {
-    {"a line ending in a newline", [](Drive &d) { d.str("nested: tick\n"); }, false},
-    {"30 newlines", [](Drive &d) { for (int i = 0; i < 30; ++i) d.newline(); }, true},
-    {"print_clear", [](Drive &d) { d.clear(); }, true},
-    {"81 characters", [](Drive &d) { for (int i = 0; i < 81; ++i) d.ch('#'); }, false},
+    {"a line ending in a newline", [](TestDrive &d) { d.str("nested: tick\n"); }, false},
+    {"30 newlines", [](TestDrive &d) { for (int i = 0; i < 30; ++i) d.newline(); }, true},
+    {"print_clear", [](TestDrive &d) { d.clear(); }, true},
+    {"81 characters", [](TestDrive &d) { for (int i = 0; i < 81; ++i) d.ch('#'); }, false},
     {"print_set_color and a character",
-     [](Drive &d) { d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); d.ch('!'); }, false},
-    {"a full bottom row", [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80); }, false},
+     [](TestDrive &d) { d.set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_RED); d.ch('!'); }, false},
+    {"a full bottom row", [](TestDrive &d) { d.str(to_bottom); d.str(full_row); }, false},
     {"a full row 12, the cursor moved there by hand",
-     [](Drive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(ROW_OF_80); }, false},
+     [](TestDrive &d) { row = d.model.row = 12; col = d.model.col = 0; d.str(full_row); }, false},
     {"column 0 of the bottom row after a scroll",
-     [](Drive &d) { d.str(NEWLINES_24 ROW_OF_80 "\n"); }, false},
+     [](TestDrive &d) { d.str(to_bottom); d.str(full_row); d.str("\n"); }, false},
     {"the mirror cleared, a line, the mirror set again",
-     [](Drive &d) { print_mirror = nullptr; d.str("unmirrored\n"); print_mirror = count_mirrored; }, false},
+     [](TestDrive &d) { print_mirror = nullptr; d.str("unmirrored\n"); print_mirror = count_mirrored; }, false},
+#ifdef VGATEXT_FB
+    {"attaching a grid of another size", attach_another_size, true},
+#endif
 };
 // clang-format on
 
+#ifdef VGATEXT_FB
+constexpr const char *SCREENS[] = {"aligned screen", "odd screen", "full grid"};
+#else
 constexpr const char *SCREENS[] = {"aligned screen", "odd screen"};
+#endif
 
 // What a child found wrong, for the parent to report; empty when nothing.
 struct Verdict {
@@ -147,28 +174,68 @@ constexpr size_t STRIDE = 127;
 bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
 {
     const std::string o = outer.name, n = nested.name;
-    return o != "print_clear" && screen == std::string("aligned screen") &&
+    return o != "print_clear" && screen != std::string("odd screen") &&
            (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
-            n == "a full bottom row");
+            n == "a full bottom row" || n == "attaching a grid of another size");
 }
-// Scale 1 with a margin of four pixels around the grid.
+// Scale 1 with a margin of four pixels around the 80x25 grid; a full grid
+// of 91x27 with none across and four pixels above and below; and the
+// framebuffer the nested attach takes, with a grid of 100x30, or 80x25
+// when the row is on the full grid.
 const Layout LAYOUT = {"648x408x32", 648, 408, 2592, 32, 16, 8, 8, 8, 0, 8};
-const GuardedFramebuffer *attached_framebuffer; // in the row's process
+const Layout GRID_LAYOUT = {"728x440x32", 728, 440, 2912, 32, 16, 8, 8, 8, 0, 8};
+const Layout OTHER_LAYOUT = {"800x480x32", 800, 480, 3200, 32, 16, 8, 8, 8, 0, 8};
+constexpr Shape TEXT_SHAPE{80, 25, 1}, GRID_SHAPE{91, 27, 1}, OTHER_SHAPE{100, 30, 1};
+
+// In the row's process: each framebuffer with the grid it shows, the
+// grids' memory, and which framebuffer shows the cells now.
+struct Shown {
+    const GuardedFramebuffer *fb;
+    Shape shape;
+};
+Shown framebuffers[2]; // the row's, and the one the nested attach takes
+const GridMemory *grid_memories[2];
+size_t shown_index;
+
+// From 80x25 to a grid of 100x30, or from the full grid back to 80x25.
+void attach_another_size(TestDrive &d)
+{
+    static GridModel<100 * 30> before;
+    before = d.model;
+    const PrintFramebuffer other = framebuffers[1].fb->description();
+    const int result = framebuffers[1].shape.cols == 80
+                           ? print_attach_framebuffer(&other)
+                           : print_attach_grid(&other, 1, grid_memories[1]->at(),
+                                               grid_memories[1]->bytes());
+    if (result != PRINT_FRAMEBUFFER_ATTACHED)
+        std::abort();
+    shown_index = 1;
+    lay_out(before, d.model, framebuffers[1].shape.cols, framebuffers[1].shape.rows);
+}
 
 // The first cell the nested call stored that the framebuffer does not
 // show, or "": those that changed, or every cell of a call that stores
 // them all, over whatever the interrupted call had stored.
-std::string nested_text_undrawn(const Model &before, const Model &after, bool every_cell)
+template <class M> std::string nested_text_undrawn(const M &before, const M &after, bool every_cell)
 {
+    const Shown &s = framebuffers[shown_index];
     const uint8_t *cells = after.bytes();
-    for (size_t i = 0; i < 80 * 25; ++i)
+    for (size_t i = 0; i < after.cells(); ++i)
         if (every_cell || std::memcmp(before.bytes() + 2 * i, cells + 2 * i, 2) != 0) {
             const std::string d =
-                reference::cell_difference(LAYOUT, attached_framebuffer->pixels(), cells, i);
+                reference::cell_difference(s.fb->layout(), s.shape, s.fb->pixels(), cells, i);
             if (!d.empty())
                 return d;
         }
     return "";
+}
+
+// Where the framebuffer that shows the cells differs from them, or "".
+std::string undrawn_after_return()
+{
+    const Shown &s = framebuffers[shown_index];
+    return reference::difference(s.fb->layout(), s.shape, s.fb->pixels(),
+                                 reinterpret_cast<const uint8_t *>(buffer));
 }
 #endif
 
@@ -184,7 +251,7 @@ struct Stepping {
     char why[200];
 };
 Stepping stepping;
-Drive drive; // in a child: the nested call, and what it should leave
+TestDrive drive; // in a child: the nested call, and what it should leave
 
 // In a child, at the interruption point: the nested call, checked against
 // the same call on the model from the state it found, and, on the
@@ -194,23 +261,27 @@ Drive drive; // in a child: the nested call, and what it should leave
 void nested_call()
 {
     char *why = stepping.shared->why;
-    if (row > 24 || col > 80) {
+    if (row >= print_rows || col > print_columns) {
         std::snprintf(why, sizeof stepping.shared->why,
                       "the nested call found the cursor at row %zu, col %zu", row, col);
         _exit(1);
     }
-    const Model &expected = drive.model;
+    const auto &expected = drive.model;
+    drive.model.cols = print_columns;
+    drive.model.rows = print_rows;
     drive.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
 #ifdef VGATEXT_FB
-    const Model before = drive.model;
+    static GridModel<100 * 30> before;
+    before = drive.model;
 #endif
     stepping.nested->call(drive);
     const long cell = expected.mismatch(reinterpret_cast<const uint8_t *>(buffer));
+    const long cols = static_cast<long>(expected.cols);
     if (cell >= 0)
         std::snprintf(why, sizeof stepping.shared->why,
                       "the nested call's text is lost: cell (row %ld, col %ld) is not what the "
                       "call alone writes",
-                      cell / 80, cell % 80);
+                      cell / cols, cell % cols);
     else if (row != expected.row || col != expected.col || color != expected.color)
         std::snprintf(why, sizeof stepping.shared->why,
                       "the nested call left the cursor at %zu,%zu colour %02x, alone it gives "
@@ -269,32 +340,54 @@ void on_trap(int, siginfo_t *, void *context)
 }
 
 // Steps one row; returns true when every interruption point held.
-bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &line)
+bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, std::string &line)
 {
-    GuardedScreen screen(odd);
+    GuardedScreen screen(screen_name == SCREENS[1]);
 #ifdef VGATEXT_FB
-    GuardedFramebuffer fb(LAYOUT);
-    attached_framebuffer = &fb;
+    const bool full = screen_name == SCREENS[2];
+    GuardedFramebuffer fb(full ? GRID_LAYOUT : LAYOUT), other(OTHER_LAYOUT);
+    GridMemory grid_memory(PRINT_GRID_BYTES(728, 440, 1));
+    GridMemory other_memory(PRINT_GRID_BYTES(800, 480, 1));
+    framebuffers[0] = Shown{&fb, full ? GRID_SHAPE : TEXT_SHAPE};
+    framebuffers[1] = Shown{&other, full ? TEXT_SHAPE : OTHER_SHAPE};
+    grid_memories[0] = &grid_memory;
+    grid_memories[1] = &other_memory;
 #endif
     auto set_up = [&] {
         screen.fill_pattern(7);
         reset_console(screen);
 #ifdef VGATEXT_FB
-        // Rows alike, so that a scroll redraws the bottom row only.
-        for (size_t i = 80; i < 2000; ++i)
-            buffer[i] = buffer[i % 80];
+        shown_index = 0;
         const PrintFramebuffer d = fb.description();
-        if (print_attach_framebuffer(&d) != PRINT_FRAMEBUFFER_ATTACHED)
+        if (full) {
+            // The grid's own cells, rows alike, drawn by attaching again.
+            if (print_attach_grid(&d, 1, grid_memory.at(), grid_memory.bytes()) !=
+                PRINT_FRAMEBUFFER_ATTACHED)
+                std::abort();
+            for (size_t i = 0; i < 91 * 27; ++i)
+                buffer[i] = screen.cells()[i % 91];
+        } else {
+            // Rows alike, so that a scroll redraws the bottom row only.
+            for (size_t i = 80; i < 2000; ++i)
+                buffer[i] = buffer[i % 80];
+        }
+        if (full ? print_attach_grid(&d, 1, grid_memory.at(), grid_memory.bytes()) !=
+                       PRINT_FRAMEBUFFER_ATTACHED
+                 : print_attach_framebuffer(&d) != PRINT_FRAMEBUFFER_ATTACHED)
             std::abort();
-        buffer = screen.cells();
+        if (!full)
+            buffer = screen.cells();
 #endif
-        row = outer.row;
-        col = outer.col;
+        make_texts();
+        row = outer.row == BOTTOM ? print_rows - 1 : outer.row;
+        col = outer.col == FULL ? print_columns : outer.col;
         print_mirror = count_mirrored;
     };
     auto outside_changed = [&] {
 #ifdef VGATEXT_FB
-        return !screen.intact() || !fb.intact() || !fb.black_outside_grid();
+        return !screen.intact() || !fb.intact() || !other.intact() || !grid_memory.intact() ||
+               !other_memory.intact() || !fb.black_outside_grid(framebuffers[0].shape) ||
+               (shown_index == 1 && !other.black_outside_grid(framebuffers[1].shape));
 #else
         return !screen.intact();
 #endif
@@ -318,14 +411,19 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
 
     const bool outside = outside_changed();
     if (stepping.in_child) {
+        char *why = stepping.shared->why;
+        const size_t room = sizeof stepping.shared->why;
         if (outside)
-            std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
-                          "a byte beside the screen or the grid changed (cursor %zu,%zu)", row,
-                          col);
-        else if (row > 24 || col > 80)
-            std::snprintf(stepping.shared->why, sizeof stepping.shared->why,
-                          "the cursor is at row %zu, col %zu", row, col);
-        _exit(stepping.shared->why[0] != '\0' ? 1 : 0);
+            std::snprintf(why, room, "a byte beside the screen or the grid changed (cursor %zu,%zu)",
+                          row, col);
+        else if (row >= print_rows || col > print_columns)
+            std::snprintf(why, room, "the cursor is at row %zu, col %zu of %zux%zu", row, col,
+                          print_columns, print_rows);
+#ifdef VGATEXT_FB
+        else if (const std::string undrawn = undrawn_after_return(); !undrawn.empty())
+            std::snprintf(why, room, "once the outer call returned: %s", undrawn.c_str());
+#endif
+        _exit(why[0] != '\0' ? 1 : 0);
     }
 
     char text[400];
@@ -338,7 +436,7 @@ bool run_row(const Outer &outer, const Nested &nested, bool odd, std::string &li
                       "fails at %zu of %zu interruption points; the first, after %zu "
                       "instructions: %s",
                       stepping.failures, points, stepping.first_failure, stepping.why);
-    } else if (outside || row > 24 || col > 80) {
+    } else if (outside || row >= print_rows || col > print_columns) {
         std::snprintf(text, sizeof text, "the outer call alone left cursor %zu,%zu%s", row, col,
                       outside ? " and wrote beside the screen" : "");
         stepping.first_failure = stepping.steps;
@@ -401,7 +499,7 @@ int main(int argc, char **argv)
                 workers[n] = fork();
                 if (workers[n] == 0) {
                     std::string line;
-                    const bool ok = run_row(outer, nested, screen == SCREENS[1], line);
+                    const bool ok = run_row(outer, nested, screen, line);
                     std::printf("%s %s: %s\n", ok ? "ok" : "FAIL", names[n].c_str(), line.c_str());
                     std::fflush(stdout);
                     _exit(ok ? 0 : 1);
