@@ -2,10 +2,12 @@
 // A second framebuffer console, for the test suites only, written another
 // way than kernel/vgatext-fb.cpp: the alternative text console as it is,
 // and after each operation every cell that differs from what was last
-// drawn is drawn again, a pixel at a time, from a glyph bitmap. Before a
-// framebuffer is attached, an operation on the text screen runs on a copy
-// of it, which is then written out whole.
+// drawn is drawn again, a pixel at a time, from a glyph bitmap, until a
+// pass finds none. Before a framebuffer is attached, an operation on the
+// text screen runs on a copy of it, which is then written out whole. A
+// grid lives in the memory given: its cells, then what was drawn.
 
+#define VGATEXT_GRID_SIZE volatile
 #include "cp437-font.h"
 #include "vgatext-fb.h"
 
@@ -28,10 +30,11 @@
 #undef print_text
 #undef print_set_color
 
-static const size_t CELLS = WIDTH * HEIGHT;
+static const size_t CELLS = 80 * 25;
 
 static Char shadow[CELLS];
-static Char drawn[CELLS];
+static Char shadow_drawn[CELLS];
+static Char *drawn = shadow_drawn;
 static Char early[CELLS]; // the text screen's cells, as stored
 static Char *const TEXT_SCREEN =
     reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
@@ -70,7 +73,8 @@ static void draw_cell(size_t i)
     for (size_t y = 0; y < 16 * scale; y++)
         for (size_t x = 0; x < 8 * scale; x++) {
             const bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
-            put_pixel(left + (i % WIDTH) * 8 * scale + x, top + (i / WIDTH) * 16 * scale + y,
+            put_pixel(left + (i % print_columns) * 8 * scale + x,
+                      top + (i / print_columns) * 16 * scale + y,
                       pixel_of[ink ? c.color & 0xF : c.color >> 4]);
         }
     drawn[i] = c;
@@ -96,9 +100,14 @@ static void draw_cell(size_t i)
     }
     if (!attached)
         return;
-    for (size_t i = 0; i < CELLS; i++)
-        if (buffer[i].character != drawn[i].character || buffer[i].color != drawn[i].color)
-            draw_cell(i);
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < print_columns * print_rows; i++)
+            if (buffer[i].character != drawn[i].character || buffer[i].color != drawn[i].color) {
+                draw_cell(i);
+                again = true;
+            }
+    }
 }
 
 extern "C" {
@@ -150,7 +159,7 @@ void print_set_color(uint8_t foreground, uint8_t background)
     text_print_set_color(foreground, background);
 }
 
-int print_attach_framebuffer(const PrintFramebuffer *given)
+static int refusal(const PrintFramebuffer *given)
 {
     if (given == nullptr || given->address == nullptr)
         return PRINT_FRAMEBUFFER_NO_ADDRESS;
@@ -165,15 +174,49 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
     for (int k = 0; k < 3; k++)
         if (sizes[k] == 0 || positions[k] + sizes[k] > given->bits_per_pixel)
             return PRINT_FRAMEBUFFER_CHANNELS;
+    return PRINT_FRAMEBUFFER_ATTACHED;
+}
 
-    const Char *from = buffer == TEXT_SCREEN && !attached ? early : buffer;
-    for (size_t i = 0; i < CELLS; i++)
-        shadow[i] = from[i];
-    buffer = shadow;
+// The cells shown now, laid out anew as cols x rows at `to`, which may be
+// the same memory: the rows lost off the top, so that the cursor's row
+// fits, go first. A narrower grid takes each cell from the first on; a
+// wider one first moves the rows kept up at the old width, then widens
+// from the last cell.
+static void lay_out(Char *to, size_t cols, size_t rows)
+{
+    const Char *from = attached || buffer != TEXT_SCREEN ? buffer : early;
+    const size_t old_cols = from == early ? 80 : print_columns;
+    const size_t old_rows = from == early ? 25 : print_rows;
+    const size_t at_row = row < old_rows ? row : old_rows - 1;
+    const size_t dropped = at_row >= rows ? at_row + 1 - rows : 0;
+    const size_t kept = old_rows - dropped < rows ? old_rows - dropped : rows;
+    if (cols > old_cols) {
+        for (size_t i = 0; i < kept * old_cols; i++)
+            to[i] = from[i + dropped * old_cols];
+        for (size_t i = cols * rows; i-- > 0;)
+            to[i] = i / cols < kept && i % cols < old_cols ? to[i / cols * old_cols + i % cols]
+                                                           : Char{0, 0};
+    } else {
+        for (size_t i = 0; i < cols * rows; i++)
+            to[i] = i / cols < kept ? from[(i / cols + dropped) * old_cols + i % cols]
+                                    : Char{0, 0};
+    }
+    row = at_row - dropped;
+    col = col < cols ? col : cols;
+}
+
+static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, size_t rows,
+                  Char *cells, Char *record)
+{
+    lay_out(cells, cols, rows);
+    buffer = cells;
+    drawn = record;
+    print_columns = cols;
+    print_rows = rows;
     fb = *given;
-    scale = fb.width / 640 < fb.height / 400 ? fb.width / 640 : fb.height / 400;
-    left = (fb.width - 640 * scale) / 2;
-    top = (fb.height - 400 * scale) / 2;
+    scale = at_scale;
+    left = (fb.width - cols * 8 * scale) / 2;
+    top = (fb.height - rows * 16 * scale) / 2;
     for (int k = 0; k < 16; k++)
         pixel_of[k] = part(RGB[k] >> 16 & 0xFF, fb.red_position, fb.red_size) |
                       part(RGB[k] >> 8 & 0xFF, fb.green_position, fb.green_size) |
@@ -182,9 +225,46 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
         for (size_t x = 0; x < fb.width; x++)
             put_pixel(x, y, 0);
     attached = true;
-    for (size_t i = 0; i < CELLS; i++)
+    for (size_t i = 0; i < cols * rows; i++)
         draw_cell(i);
     return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+int print_attach_framebuffer(const PrintFramebuffer *given)
+{
+    const int refused = refusal(given);
+    if (refused != PRINT_FRAMEBUFFER_ATTACHED)
+        return refused;
+    const size_t across = given->width / 640, down = given->height / 400;
+    return attach(given, across < down ? across : down, 80, 25, shadow, shadow_drawn);
+}
+
+size_t print_grid_bytes(const PrintFramebuffer *given, unsigned at_scale)
+{
+    if (refusal(given) != PRINT_FRAMEBUFFER_ATTACHED || at_scale == 0 ||
+        given->width / at_scale < 640 || given->height / at_scale < 400)
+        return 0;
+    return size_t{given->width / (8 * at_scale)} * (given->height / (16 * at_scale)) * 4;
+}
+
+int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *memory, size_t bytes)
+{
+    const int refused = refusal(given);
+    if (refused != PRINT_FRAMEBUFFER_ATTACHED)
+        return refused;
+    const size_t need = print_grid_bytes(given, at_scale);
+    if (need == 0)
+        return PRINT_FRAMEBUFFER_SCALE;
+    const Char *in_use = attached || buffer != TEXT_SCREEN ? buffer : early;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t used = reinterpret_cast<uintptr_t>(in_use);
+    const size_t used_bytes = (in_use == early ? 2000 : print_columns * print_rows) * sizeof(Char);
+    if (memory == nullptr || at % 8 != 0 || bytes < need ||
+        (memory != in_use && at < used + used_bytes && used < at + bytes))
+        return PRINT_FRAMEBUFFER_MEMORY;
+    const size_t cols = given->width / (8 * at_scale), rows = given->height / (16 * at_scale);
+    Char *const cells = static_cast<Char *>(memory);
+    return attach(given, at_scale, cols, rows, cells, cells + cols * rows);
 }
 
 // The Multiboot2 boot information, read a byte at a time.
@@ -196,7 +276,8 @@ static uint64_t read_le(const uint8_t *p, int bytes)
     return v;
 }
 
-int print_attach_multiboot2(const void *information)
+// The framebuffer of the boot information, in d, or why there is none.
+static int read_information(const void *information, PrintFramebuffer &d)
 {
     if (information == nullptr)
         return PRINT_FRAMEBUFFER_NO_INFORMATION;
@@ -223,7 +304,7 @@ int print_attach_multiboot2(const void *information)
                 return PRINT_FRAMEBUFFER_INDEXED;
             if (size < 38)
                 return PRINT_FRAMEBUFFER_TRUNCATED;
-            PrintFramebuffer d = {};
+            d = PrintFramebuffer{};
             d.address =
                 reinterpret_cast<void *>(read_le(tag + 8, 8)); // NOLINT(performance-no-int-to-ptr)
             d.pitch = static_cast<uint32_t>(read_le(tag + 16, 4));
@@ -236,11 +317,27 @@ int print_attach_multiboot2(const void *information)
             d.green_size = tag[35];
             d.blue_position = tag[36];
             d.blue_size = tag[37];
-            return print_attach_framebuffer(&d);
+            return PRINT_FRAMEBUFFER_ATTACHED;
         }
         offset += (size + 7) / 8 * 8;
     }
     return PRINT_FRAMEBUFFER_NO_TAG;
+}
+
+int print_attach_multiboot2(const void *information)
+{
+    PrintFramebuffer d;
+    const int found = read_information(information, d);
+    return found == PRINT_FRAMEBUFFER_ATTACHED ? print_attach_framebuffer(&d) : found;
+}
+
+int print_attach_multiboot2_grid(const void *information, unsigned at_scale, void *memory,
+                                 size_t bytes)
+{
+    PrintFramebuffer d;
+    const int found = read_information(information, d);
+    return found == PRINT_FRAMEBUFFER_ATTACHED ? print_attach_grid(&d, at_scale, memory, bytes)
+                                               : found;
 }
 
 } // extern "C"

@@ -21,26 +21,25 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
-
-static const size_t WIDTH = 80;
-static const size_t HEIGHT = 25;
+VGATEXT_GRID_SIZE size_t print_columns = 80;
+VGATEXT_GRID_SIZE size_t print_rows = 25;
 
 static Char *cell_at(size_t x, size_t y)
 {
-    return &buffer[y * WIDTH + x];
+    return &buffer[y * print_columns + x];
 }
 
 CONSOLE_OPERATION void clear_row(size_t which)
 {
-    if (which >= HEIGHT)
+    if (which >= print_rows)
         return;
-    for (size_t x = 0; x < WIDTH; x++)
+    for (size_t x = 0; x < print_columns; x++)
         *cell_at(x, which) = Char{' ', color};
 }
 
 CONSOLE_OPERATION void print_clear(void)
 {
-    for (size_t y = 0; y < HEIGHT; y++)
+    for (size_t y = 0; y < print_rows; y++)
         clear_row(y);
 }
 
@@ -55,14 +54,14 @@ static void echo(const char *text, size_t length, uint8_t in_color)
 static void newline_only()
 {
     col = 0;
-    if (row + 1 < HEIGHT) {
+    if (row + 1 < print_rows) {
         row++;
         return;
     }
-    for (size_t y = 1; y < HEIGHT; y++)
-        for (size_t x = 0; x < WIDTH; x++)
+    for (size_t y = 1; y < print_rows; y++)
+        for (size_t x = 0; x < print_columns; x++)
             *cell_at(x, y - 1) = *cell_at(x, y);
-    clear_row(HEIGHT - 1);
+    clear_row(print_rows - 1);
 }
 
 CONSOLE_OPERATION void print_newline(void)
@@ -78,7 +77,7 @@ static void put_char(char c)
         newline_only();
         return;
     }
-    if (col >= WIDTH)
+    if (col >= print_columns)
         newline_only();
     *cell_at(col, row) = Char{static_cast<uint8_t>(c), color};
     col++;
