@@ -436,8 +436,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
 // Cells `from` to `to` of a grid whose rows are whole groups of four, the
 // 80x25 grid's among them: the groups in one pass, as though one row, a
 // fill stopping at the end of its row.
-void draw_range(const Geometry &g, const Char *cells, size_t from, size_t to,
-                uint64_t interrupted)
+[[gnu::noinline]] void draw_range(const Geometry &g, const Char *cells, size_t from, size_t to,
+                                  uint64_t interrupted)
 {
     for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
         const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);

@@ -185,14 +185,25 @@ bool overlaps(const Grid &g, const void *memory, size_t bytes)
            cells < at + bytes;
 }
 
+// The grid a call works on now, to be laid out anew as columns x rows.
+Layout layout(Char *cells, size_t columns, size_t rows)
+{
+    const Grid from = FramebufferScreen::grid();
+    const size_t r = smaller(row, from.height - 1);
+    return Layout{from, r, smaller(col, from.width), cells, columns, rows, r >= rows ? r + 1 - rows : 0};
+}
+
 // Attaches a checked framebuffer with a grid of columns x rows at the
 // scale, whose cells and record are given: the cells shown so far laid
 // at its top left, the cursor on the same cell or, when rows are lost
 // off the top, the same line of text. Every step a call might see leaves
 // a grid that its memory holds: the size first shrinks to what both
-// grids hold, then the cells move, then the size grows.
-void attach(const PrintFramebuffer *fb, size_t scale, const Layout &l, uint16_t *record)
+// grids hold, then the cells move, then the size grows. Drawing them is
+// the caller's, in a frame of its own.
+[[gnu::noinline]] void attach(const PrintFramebuffer *fb, size_t scale, Char *cells, size_t columns,
+                              size_t rows, uint16_t *record)
 {
+    const Layout l = layout(cells, columns, rows);
     Geometry &g = geometries[shown() == &geometries[0] ? 1 : 0];
     __atomic_store_n(&shown_geometry, nullptr, __ATOMIC_RELEASE);
     publish(print_columns, smaller(print_columns, l.columns));
@@ -212,16 +223,13 @@ void attach(const PrintFramebuffer *fb, size_t scale, const Layout &l, uint16_t 
     col = smaller(l.col, l.columns);
     step();
     __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
-    touched_all();
-    FramebufferScreen::show(FramebufferScreen::grid());
 }
 
-// The grid a call works on now, to be laid out anew as columns x rows.
-Layout layout(Char *cells, size_t columns, size_t rows)
+// Every cell of the grid just attached that is not black.
+void draw_all()
 {
-    const Grid from = FramebufferScreen::grid();
-    const size_t r = smaller(row, from.height - 1);
-    return Layout{from, r, smaller(col, from.width), cells, columns, rows, r >= rows ? r + 1 - rows : 0};
+    touched_all();
+    FramebufferScreen::show(FramebufferScreen::grid());
 }
 
 } // namespace
@@ -233,7 +241,8 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
         return refused;
     const size_t across = framebuffer->width / (NUM_COLS * GLYPH_WIDTH);
     const size_t down = framebuffer->height / (NUM_ROWS * GLYPH_ROWS);
-    attach(framebuffer, smaller(across, down), layout(shadow, NUM_COLS, NUM_ROWS), shadow_drawn);
+    attach(framebuffer, smaller(across, down), shadow, NUM_COLS, NUM_ROWS, shadow_drawn);
+    draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 
@@ -260,7 +269,8 @@ extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned s
         overlaps(FramebufferScreen::grid(), memory, bytes))
         return PRINT_FRAMEBUFFER_MEMORY;
     Char *const grid = static_cast<Char *>(memory);
-    attach(framebuffer, scale, layout(grid, columns, rows), reinterpret_cast<uint16_t *>(grid + cells));
+    attach(framebuffer, scale, grid, columns, rows, reinterpret_cast<uint16_t *>(grid + cells));
+    draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 

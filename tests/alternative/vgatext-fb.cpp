@@ -34,7 +34,7 @@ static const size_t CELLS = 80 * 25;
 
 static Char shadow[CELLS];
 static Char shadow_drawn[CELLS];
-static Char *drawn = shadow_drawn;
+static Char *drawn = nullptr; // once attached, the grid's record
 static Char early[CELLS]; // the text screen's cells, as stored
 static Char *const TEXT_SCREEN =
     reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)

@@ -45,7 +45,9 @@ int call_everything(va_list args, const PrintFramebuffer *fb)
     buffer[0].character = 'x';
     return print_format("%d %b %#B\n", 1, 2u, 3u) + print_snformat(line, sizeof line, "%s %lb", "y", 4ul) +
            print_vformat_to(sink, 0, "%d", args) + print_attach_framebuffer(fb) +
-           print_attach_multiboot2(0) + color;
+           print_attach_multiboot2(0) + print_attach_grid(fb, 1, 0, PRINT_GRID_BYTES(1024, 768, 1)) +
+           print_attach_multiboot2_grid(0, 2, 0, print_grid_bytes(fb, 2)) + (int)print_columns +
+           (int)print_rows + color;
 }
 CODE
 

@@ -6,15 +6,19 @@
 # console's names are then the only outside symbols it may reference, and
 # it must link with that console alone, and keep within 10 KiB of text;
 # with --cursor or --serial, the hardware-cursor or the serial companion
-# the same way, with no size bound. The framebuffer console exports two
-# calls more.
+# the same way, with no size bound. The framebuffer console exports the
+# attach calls and print_grid_bytes as well.
 #   tests/object/check-object.sh [--framebuffer | --cursor | --serial] OBJECT [CONSOLE_OBJECT]
 set -u
-attach= companion=formatter
+attach= grid_bytes= companion=formatter
 if [ "$1" = --framebuffer ]; then
     attach='
 T print_attach_framebuffer
-T print_attach_multiboot2'
+T print_attach_grid
+T print_attach_multiboot2
+T print_attach_multiboot2_grid'
+    grid_bytes='
+T print_grid_bytes'
     shift
 elif [ "$1" = --cursor ] || [ "$1" = --serial ]; then
     companion=${1#--}
@@ -76,15 +80,17 @@ T print_vsnformat'
 else
     check 'references no outside symbol' '
         undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
-    exports='the console names: operations in text, buffer and color in data, col, row and print_mirror zeroed'
+    exports='the console names: operations in text, buffer, color and the grid size in data, col, row and print_mirror zeroed'
     expected_symbols='B col
 B print_mirror
 B row
 D buffer
 D color
+D print_columns
+D print_rows
 T clear_row'"$attach"'
 T print_char
-T print_clear
+T print_clear'"$grid_bytes"'
 T print_newline
 T print_set_color
 T print_str
@@ -109,6 +115,9 @@ if [ -z "$console" ]; then
         v=$(initial_value buffer 8); [ "$v" = 00000000000b8000 ] || { echo "buffer = 0x$v"; false; }'
     check 'color starts white on black, 0x0F' '
         v=$(initial_value color 1); [ "$v" = 0f ] || { echo "color = 0x$v"; false; }'
+    check 'the grid starts 80x25' '
+        c=$(initial_value print_columns 8) r=$(initial_value print_rows 8)
+        [ "$c$r" = 00000000000000500000000000000019 ] || { echo "print_columns = 0x$c, print_rows = 0x$r"; false; }'
     check 'initial values need no relocation' '
         relocs=$(readelf -rW "$obj" | grep -E "^Relocation section .\.rela\.data"); [ -z "$relocs" ] || { echo "$relocs"; false; }'
 fi
