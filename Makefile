@@ -614,6 +614,7 @@ check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb 
 	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
 	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-replay-fb$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
+	@$(SANITIZED) fuzz-fb-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus 10 2
 	@$(SANITIZED) fuzz-multiboot2-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-multiboot2 \
 	    tests/fuzz/multiboot2-corpus 10 2
 	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
