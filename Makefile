@@ -271,6 +271,12 @@ $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/
 $(BUILD)/test-kernel-fb.iso: GRUB_CFG := tests/emulator/grub-fb.cfg
 $(BUILD)/test-kernel-fb.iso: tests/emulator/grub-fb.cfg $(BUILD)/kernel/test-kernel-vbe.elf
 
+# The same kernels told on their command line to end on a full grid.
+$(BUILD)/kernel/test-kernel-grid.elf: $(BUILD)/kernel/test-kernel-fb.elf
+	cp $< $@
+$(BUILD)/test-kernel-grid.iso: GRUB_CFG := tests/emulator/grub-fb-grid.cfg
+$(BUILD)/test-kernel-grid.iso: tests/emulator/grub-fb-grid.cfg $(BUILD)/kernel/test-kernel-vbe.elf
+
 # The same kernel asking for 16 bits a pixel, which SeaBIOS's VBE offers
 # and GRUB hands out: a BIOS image of its own.
 $(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
@@ -496,7 +502,8 @@ TAG     = $(or $(LABEL),$(CC))
 check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
-       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect
+       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
+       $(BUILD)/test-kernel-grid.iso
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
@@ -517,6 +524,10 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 	@$(SUITE) qemu-fb-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
 	@$(SUITE) qemu-fb-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) uefi
 	@$(SUITE) qemu-fb-16-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
+	@$(SUITE) qemu-fb-grid-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-grid.iso $(BUILD)/qemu-fb-expect \
+	    $(RESULTS) bios grid
+	@$(SUITE) qemu-fb-grid-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-grid.iso $(BUILD)/qemu-fb-expect \
+	    $(RESULTS) uefi grid
 	@$(SUITE) qemu-low-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
 	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)

@@ -7,10 +7,12 @@
 // Built with VGATEXT_FB, on the framebuffer console, it also runs the
 // framebuffer scene, on a framebuffer in memory, and given the guest's
 // framebuffer (the numbers of its "framebuffer" line) and a file name,
-// writes there, as a PPM image, what that framebuffer should show.
+// writes there, as a PPM image, what that framebuffer should show. With
+// FULL_GRID=1, it runs the full grid scene after it on a framebuffer of
+// the guest's shape, and the image shows that grid.
 //   qemu-expect
-//   qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS BLUE_AT BLUE_BITS
-//   PPM]
+//   [FULL_GRID=1] qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS
+//   BLUE_AT BLUE_BITS PPM]
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,15 @@ namespace {
 
 Drive drive;
 Char screen[scenario::CELLS_WITH_SLACK];
+#ifdef VGATEXT_FB
+scenario::GridDrive grid_drive;
+
+int attach_grid_description(const void *description, unsigned scale, void *memory, size_t bytes)
+{
+    return print_attach_grid(static_cast<const PrintFramebuffer *>(description), scale, memory,
+                             bytes);
+}
+#endif
 
 // What a serial terminal is sent for the console's output, written here
 // from the description of the mirror, not from its code.
@@ -66,7 +77,7 @@ unsigned widened(uint64_t value, unsigned size)
 // The reference drawing of the model's screen on the layout, as the
 // emulator's screendump gives it: each pixel's channels at the
 // framebuffer's widths, widened to 8-bit RGB.
-bool write_ppm(const Layout &l, const char *path)
+bool write_ppm(const Layout &l, const Shape &shape, const uint8_t *cells, const char *path)
 {
     FILE *f = std::fopen(path, "wb");
     if (f == nullptr)
@@ -74,7 +85,7 @@ bool write_ppm(const Layout &l, const char *path)
     std::fprintf(f, "P6\n%u %u\n255\n", l.width, l.height);
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
-            const uint32_t rgb = reference::shown_rgb(l, drive.model.bytes(), x, y);
+            const uint32_t rgb = reference::shown_rgb(l, shape, cells, x, y);
             const unsigned sizes[3] = {l.red_size, l.green_size, l.blue_size};
             unsigned char bytes[3];
             for (int c = 0; c < 3; ++c)
@@ -110,6 +121,7 @@ int main(int argc, char **argv)
         return 2;
     const PrintFramebuffer d = fb.description();
     failures += scenario::framebuffer(drive, put, attach_description, &d, text_screen);
+    const char *grid = std::getenv("FULL_GRID");
     if (argc == 12) {
         uint32_t n[10];
         for (int i = 0; i < 10; ++i)
@@ -125,7 +137,18 @@ int main(int argc, char **argv)
                               static_cast<uint8_t>(n[7]),
                               static_cast<uint8_t>(n[8]),
                               static_cast<uint8_t>(n[9])};
-        if (!write_ppm(guest, argv[11])) {
+        Shape shape = reference::text_shape(guest);
+        const uint8_t *cells = drive.model.bytes();
+        GuardedFramebuffer on_guests(guest);
+        GridMemory memory(PRINT_GRID_BYTES(guest.width, guest.height, 1));
+        if (grid != nullptr && std::string(grid) == "1") {
+            const PrintFramebuffer g = on_guests.description();
+            shape = reference::full_shape(guest, 1);
+            failures += scenario::full_grid(drive, grid_drive, put, attach_grid_description, &g,
+                                            shape.cols, shape.rows, memory.at(), memory.bytes());
+            cells = grid_drive.model.bytes();
+        }
+        if (!write_ppm(guest, shape, cells, argv[11])) {
             std::perror(argv[11]);
             return 2;
         }

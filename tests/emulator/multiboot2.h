@@ -46,3 +46,29 @@ inline bool multiboot2_framebuffer(const void *info, PrintFramebuffer &fb)
     }
     return false;
 }
+
+// True when the boot information's command line (GRUB's words after the
+// kernel's path) is `word`.
+inline bool multiboot2_command_line_is(const void *info, const char *word)
+{
+    constexpr uint32_t TAG_END = 0, TAG_COMMAND_LINE = 1;
+    const auto *base = static_cast<const uint8_t *>(info);
+    const uint32_t total = *reinterpret_cast<const uint32_t *>(base);
+    for (uint32_t at = 8; at + 8 <= total;) {
+        const uint8_t *tag = base + at;
+        const uint32_t type = *reinterpret_cast<const uint32_t *>(tag);
+        const uint32_t size = *reinterpret_cast<const uint32_t *>(tag + 4);
+        if (type == TAG_END || size < 8)
+            break;
+        if (type == TAG_COMMAND_LINE) {
+            const char *text = reinterpret_cast<const char *>(tag + 8);
+            size_t i = 0;
+            for (; word[i] != '\0'; ++i)
+                if (8 + i >= size || text[i] != word[i])
+                    return false;
+            return 8 + i < size && text[i] == '\0';
+        }
+        at += (size + 7) & ~7u;
+    }
+    return false;
+}

@@ -4,14 +4,17 @@
 # its screens with the host run of the same scenarios, and compares a
 # screendump of what the framebuffer shows, pixel for pixel, with the
 # host's drawing of the model's screen on a framebuffer of the same shape.
-# The logs, and both images when they differ, stay in LOG_DIR.
-#   tests/emulator/run-qemu-fb.sh ISO HOST_EXPECT LOG_DIR bios|uefi
+# The logs, and both images when they differ, stay in LOG_DIR. With
+# "grid", the image's kernel ends on a full grid (its command line says
+# so), and the host runs that scene too.
+#   tests/emulator/run-qemu-fb.sh ISO HOST_EXPECT LOG_DIR bios|uefi [grid]
 set -u
-image=$1 expect=$2 logs=$3 firmware=$4
+image=$1 expect=$2 logs=$3 firmware=$4 grid=${5:-}
 mkdir -p "$logs"
 work=$(mktemp -d)
-guest=$logs/qemu-fb-$firmware-guest.txt host=$logs/qemu-fb-$firmware-host.txt
-rm -f "$guest" "$logs/qemu-fb-$firmware-"*.ppm
+name=qemu-fb-$firmware${grid:+-grid}
+guest=$logs/$name-guest.txt host=$logs/$name-host.txt
+rm -f "$guest" "$logs/$name-"*.ppm
 machine=(qemu-system-x86_64 -machine pc -m 256 -cdrom "$image" -boot d -no-reboot
     -display none -serial none -monitor stdio -debugcon file:"$guest"
     -device isa-debug-exit,iobase=0xf4,iosize=0x04)
@@ -23,7 +26,7 @@ if [ "$firmware" = uefi ]; then
 fi
 
 mkfifo "$work/monitor"
-timeout 300 "${machine[@]}" <"$work/monitor" >"$logs/qemu-fb-$firmware-monitor.txt" 2>&1 &
+timeout 300 "${machine[@]}" <"$work/monitor" >"$logs/$name-monitor.txt" 2>&1 &
 qemu=$!
 exec 3>"$work/monitor"
 trap 'kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
@@ -50,19 +53,19 @@ wait $qemu 2>/dev/null
 
 layout=$(sed -n 's/^framebuffer //p' "$guest" 2>/dev/null | head -1)
 # shellcheck disable=SC2086
-"$expect" $layout "$work/want.ppm" >"$host"
+FULL_GRID=${grid:+1} "$expect" $layout "$work/want.ppm" >"$host"
 "$(dirname "$0")/compare.sh" "$guest" "$host"
 
 read -r width height _ bits _ <<<"$layout"
 if [ -z "$layout" ]; then
     echo "FAIL the guest described no framebuffer; log: $guest"
 elif [ ! -s "$shot" ]; then
-    echo "FAIL no screendump was taken; see $logs/qemu-fb-$firmware-monitor.txt"
+    echo "FAIL no screendump was taken; see $logs/$name-monitor.txt"
 elif cmp -s "$shot" "$work/want.ppm"; then
     echo "ok the screendump of the ${width}x${height} framebuffer at $bits bits a pixel matches the host's drawing"
 else
-    cp "$shot" "$logs/qemu-fb-$firmware-guest.ppm"
-    cp "$work/want.ppm" "$logs/qemu-fb-$firmware-host.ppm"
+    cp "$shot" "$logs/$name-guest.ppm"
+    cp "$work/want.ppm" "$logs/$name-host.ppm"
     # Both images have a header of the same length when their sizes agree.
     first=$(cmp "$shot" "$work/want.ppm" | awk '{ sub(",", "", $5); print $5 }')
     header=$(head -c 20 "$work/want.ppm" | head -3 | wc -c)

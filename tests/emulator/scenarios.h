@@ -306,6 +306,57 @@ inline int framebuffer(Drive &d, Emit emit, int (*attach)(const void *), const v
     d.str("a bright background, not blinking");
     return finish(d, emit, "framebuffer", false);
 }
+
+// Up to 1920x1200 at scale 1.
+constexpr size_t GRID_CELLS = 240 * 75;
+using GridDrive = BasicDrive<GridModel<GRID_CELLS>>;
+using AttachGrid = int (*)(const void *with, unsigned scale, void *memory, size_t bytes);
+
+// After the framebuffer scene, the same framebuffer with a grid of as
+// many cells as fit at scale 1, cols x rows, in memory of the kernel's:
+// the cells shown so far at its top left, then a line that wraps at the
+// grid's width and lines enough to scroll it. Ends with the grid's cells,
+// a row of them a line.
+inline int full_grid(const Drive &d, GridDrive &g, Emit emit, AttachGrid attach, const void *with,
+                     size_t cols, size_t rows, void *memory, size_t bytes)
+{
+    if (cols * rows > GRID_CELLS || attach(with, 1, memory, bytes) != PRINT_FRAMEBUFFER_ATTACHED) {
+        emit("FAIL the grid was refused\n");
+        return 1;
+    }
+    lay_out(d.model, g.model, cols, rows);
+    if (print_columns != cols || print_rows != rows ||
+        g.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) >= 0) {
+        emit("FAIL the grid is not the framebuffer's, or lost the cells shown\n");
+        return 1;
+    }
+    static char line[GRID_CELLS / 16 + 40];
+    for (size_t i = 0; i < cols + 17; ++i)
+        line[i] = static_cast<char>('a' + i % 26);
+    line[cols + 17] = '\0';
+    g.set_color(PRINT_COLOR_LIGHT_GREEN, PRINT_COLOR_BLUE);
+    g.str(line);
+    for (size_t i = 0; i < rows + 3; ++i) {
+        g.set_color(static_cast<uint8_t>(i % 16), static_cast<uint8_t>((i + 5) % 16));
+        g.str("a line of the full grid, in its own colours ");
+        g.ch(static_cast<char>('A' + i % 26));
+        g.newline();
+    }
+    g.str("the last line");
+    const bool same = g.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
+                      g.model.row == row && g.model.col == col && g.model.color == color;
+    if (!same)
+        emit("FAIL model full_grid\n");
+    emit("screen full_grid");
+    emit_state(emit);
+    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < 2 * cols; ++i)
+            emit_hex(emit, cells[r * 2 * cols + i], 2);
+        emit("\n");
+    }
+    return same ? 0 : 1;
+}
 #endif
 
 } // namespace scenario

@@ -12,6 +12,8 @@
 // early text on the text screen, attaches the framebuffer GRUB gave it,
 // which must show that text, draws on it, describes the framebuffer on
 // the debug port and waits, halted, for the host to take its screendump.
+// With the command line "grid", it then attaches a grid as large as fits
+// and draws on that before it waits.
 
 #include "../../demo/io.h"
 #include "scenarios.h"
@@ -28,10 +30,14 @@ namespace {
 [[maybe_unused]] constexpr uint32_t EXIT_PASS = 0x10; // QEMU exits with 33
 constexpr uint32_t EXIT_FAIL = 0x11;                  // QEMU exits with 35
 
-Drive drive; // in .bss: the model is too big for the boot stack
+constinit Drive drive{}; // static: the model is too big for the boot stack
 
 #ifdef VGATEXT_FB
 Char cells[scenario::CELLS_WITH_SLACK];
+// A grid of the framebuffer's cells at scale 1, up to 1920x1200, when the
+// command line is "grid".
+constinit scenario::GridDrive grid_drive{};
+uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1200, 1) / sizeof(uint64_t)];
 
 void emit_number(uint32_t value)
 {
@@ -128,6 +134,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     emit_framebuffer(fb);
     failures += scenario::framebuffer(drive, debug_write, print_attach_multiboot2, boot_information,
                                       text_screen);
+    if (multiboot2_command_line_is(boot_information, "grid"))
+        failures += scenario::full_grid(drive, grid_drive, debug_write, print_attach_multiboot2_grid,
+                                        boot_information, fb.width / 8, fb.height / 16,
+                                        grid_memory, sizeof grid_memory);
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     for (;;)
         asm volatile("cli; hlt");
