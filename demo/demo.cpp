@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The demo kernel: shows what the console does on a real text screen, or
-// on the framebuffer GRUB gives it under UEFI, then writes what is typed
-// on the keyboard through it.
+// on the framebuffer GRUB gives it under UEFI, with a grid of as many
+// cells as it holds, then writes what is typed on the keyboard through it.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -16,15 +16,19 @@
 namespace {
 
 constexpr size_t SCROLL_LINES = 40;
-constexpr size_t COLUMNS = 80; // of the text screen
+
+// A full grid's cells and record, for framebuffers up to 1920x1200.
+uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1200, 1) / sizeof(uint64_t)];
 
 void banner()
 {
-    // Exactly 80 columns: the wrap is deferred, so the '\n' after it breaks
-    // the line once.
+    // Exactly a row: the wrap is deferred, so the '\n' after it breaks the
+    // line once.
+    char title[80];
+    print_snformat(title, sizeof title, "  vostel vgatext: %zux%zu colour text console for x86-64 kernels",
+                   print_columns, print_rows);
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
-    print_format("%-*s\n", static_cast<int>(COLUMNS),
-                 "  vostel vgatext: 80x25 colour text console for x86-64 kernels");
+    print_format("%-*s\n", static_cast<int>(print_columns), title);
 }
 
 // All 16 x 16 foreground and background pairs, one background a row.
@@ -72,7 +76,8 @@ void step_background()
 }
 
 // Backspace: back one cell on this row, and blank it. A full row's cursor
-// (column 80) steps back into its last cell; at column 0 nothing happens.
+// (past the last column) steps back into its last cell; at column 0
+// nothing happens.
 void erase()
 {
     if (col == 0)
@@ -131,11 +136,19 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     // All it prints goes to COM1 too, where there is one.
     print_serial_attach(0x3F8);
     // The boot information's physical address, mapped at itself by the
-    // boot code; GRUB's framebuffer tag, or the text screen.
-    on_framebuffer =
-        magic == MULTIBOOT2_MAGIC &&
-        print_attach_multiboot2(reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
-            static_cast<uintptr_t>(info))) == PRINT_FRAMEBUFFER_ATTACHED;
+    // boot code; GRUB's framebuffer tag with as many cells as fit at
+    // scale 1, or at 2 on a larger screen, or 80x25; or the text screen.
+    const void *boot_information = reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
+        static_cast<uintptr_t>(info));
+    if (magic == MULTIBOOT2_MAGIC) {
+        int result = PRINT_FRAMEBUFFER_MEMORY;
+        for (unsigned scale = 1; scale <= 2 && result == PRINT_FRAMEBUFFER_MEMORY; ++scale)
+            result = print_attach_multiboot2_grid(boot_information, scale, grid_memory,
+                                                  sizeof grid_memory);
+        if (result == PRINT_FRAMEBUFFER_MEMORY || result == PRINT_FRAMEBUFFER_SCALE)
+            result = print_attach_multiboot2(boot_information);
+        on_framebuffer = result == PRINT_FRAMEBUFFER_ATTACHED;
+    }
     if (!on_framebuffer)
         print_cursor_hide(); // while the page is drawn
 

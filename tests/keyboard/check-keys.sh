@@ -53,6 +53,13 @@ if [ "$firmware" = uefi ]; then
     screen_at=$(printf '0x%x' "$(number "$work/buffer" 0 8)")
     [ "$screen_at" != 0xb8000 ] || { echo "FAIL the demo did not attach the framebuffer under UEFI"; exit 1; }
 fi
+# The grid's size, W x H: 80x25 on the text screen, the framebuffer's
+# full grid under UEFI. The table below is written in them.
+echo "memsave $(address print_columns) 8 \"$work/columns\"" >&3
+echo "memsave $(address print_rows) 8 \"$work/rows\"" >&3
+for _ in $(seq 500); do [ "$(stat -c %s "$work/rows" 2>/dev/null)" = 8 ] && break; sleep 0.02; done
+W=$(number "$work/columns" 0 8) H=$(number "$work/rows" 0 8)
+echo "ok the grid is ${W}x$H"
 
 # press KEY: types one key or chord. QEMU drops input events beyond a
 # short queue, so after every few keys it waits until the demo has handled
@@ -87,7 +94,7 @@ while IFS='|' read -r name keys want; do
     fi
     # The monitor runs commands in order: once the last file is whole,
     # every one before it is.
-    echo "memsave $screen_at 4000 \"$work/screen-$n\"" >&3
+    echo "memsave $screen_at $((2 * W * H)) \"$work/screen-$n\"" >&3
     echo "memsave $row_at 8 \"$work/row-$n\"" >&3
     echo "memsave $col_at 8 \"$work/col-$n\"" >&3
     for _ in $(seq 500); do [ "$(stat -c %s "$work/col-$n" 2>/dev/null)" = 8 ] && break; sleep 0.02; done
@@ -106,24 +113,24 @@ while IFS='|' read -r name keys want; do
             ;;
         *)
             r=${w%%,*} c=${w#*,} c=${c%%=*} cell=${w#*=}
-            got=$(od -An -tx1 -j $((2 * (80 * r + c))) -N 2 "$screen" | awk '{ print $1 "/" $2 }')
+            got=$(od -An -tx1 -j $((2 * (W * r + c))) -N 2 "$screen" | awk '{ print $1 "/" $2 }')
             [ "$got" = "$cell" ] || wrong="$wrong cell $r,$c is $got (want $cell);"
             ;;
         esac
     done
     if [ -z "$wrong" ]; then echo "ok $name"; else echo "FAIL $name:$wrong"; fi
-done <<'EOF_TABLE'
+done <<EOF_TABLE
 typed_word_at_the_cursor|shift-h e l l o|0,0=48/0f 0,1=65/0f 0,4=6f/0f 0,5=20/0f cursor=0,5
 shift_and_caps_lock|caps_lock a shift-b caps_lock c shift-1 minus shift-equal|0,0=41/0f 0,1=62/0f 0,2=63/0f 0,3=21/0f 0,4=2d/0f 0,5=2b/0f cursor=0,6
 tab_and_escape_are_glyphs|tab esc|0,0=09/0f 0,1=1b/0f cursor=0,2
 keypad_enter_is_a_newline|a kp_enter b|0,0=61/0f 1,0=62/0f cursor=1,1
-letter_81_wraps|a*81|0,79=61/0f 1,0=61/0f 1,1=20/0f cursor=1,1
-enter_after_a_full_row_breaks_once|a*80 ret b|0,79=61/0f 1,0=62/0f 2,0=20/0f cursor=1,1
-enter_on_the_bottom_row_scrolls|ret*24 x ret|23,0=78/0f 24,0=20/0f cursor=24,0
+letter_past_the_row_wraps|a*$((W + 1))|0,$((W - 1))=61/0f 1,0=61/0f 1,1=20/0f cursor=1,1
+enter_after_a_full_row_breaks_once|a*$W ret b|0,$((W - 1))=61/0f 1,0=62/0f 2,0=20/0f cursor=1,1
+enter_on_the_bottom_row_scrolls|ret*$((H - 1)) x ret|$((H - 2)),0=78/0f $((H - 1)),0=20/0f cursor=$((H - 1)),0
 backspace_blanks_the_cell_before|a b backspace|0,0=61/0f 0,1=20/0f cursor=0,1
 backspace_at_column_0_does_nothing|a ret backspace|0,0=61/0f cursor=1,0
-backspace_after_a_wrap_stays_on_the_row|a*81 backspace backspace|0,79=61/0f 1,0=20/0f cursor=1,0
-backspace_on_a_full_row|a*80 backspace|0,78=61/0f 0,79=20/0f cursor=0,79
+backspace_after_a_wrap_stays_on_the_row|a*$((W + 1)) backspace backspace|0,$((W - 1))=61/0f 1,0=20/0f cursor=1,0
+backspace_on_a_full_row|a*$W backspace|0,$((W - 2))=61/0f 0,$((W - 1))=20/0f cursor=0,$((W - 1))
 f1_and_f2_step_past_the_other_colour|f1 a f2 b f1 c|0,0=61/01 0,1=62/21 0,2=63/23 cursor=0,3
 f3_clears_in_the_current_colour|f2 a f3|blank=1f cursor=0,0
 EOF_TABLE
