@@ -45,4 +45,6 @@ printf '\n%s object in a QEMU guest (%s): time-stamp-counter cycles per call, me
 printf '%-14s | %-40s | %-27s\n' '' '  on the VGA adapter' '  on a screen in memory'
 printf '%-14s | %12s %12s %14s | %12s %12s\n' operation 'this console' baseline 'this/baseline' \
     'this console' baseline
-awk '$1 != "end" { printf "%-14s | %12d %12d %14.2f | %12d %12d\n", $1, $2, $3, $2 / $3, $4, $5 }' "$work/out"
+# A baseline of 0 cycles is one that has no such row (the full grid).
+awk '$1 != "end" && $3 == 0 { printf "%-14s | %12d %12s %14s | %12d %12s\n", $1, $2, "-", "-", $4, "-" }
+    $1 != "end" && $3 != 0 { printf "%-14s | %12d %12d %14.2f | %12d %12d\n", $1, $2, $3, $2 / $3, $4, $5 }' "$work/out"

@@ -21,9 +21,16 @@ void set_mode(size_t scale)
                   static_cast<uint16_t>(bench_fb::HEIGHT[scale]));
 }
 
+// "1", "2", or "grid" for the full grid.
+const char *scale_name(size_t scale)
+{
+    return scale == 1 ? "1" : scale == 2 ? "2" : "grid";
+}
+
 // The median cycles of a call of each console on the framebuffer at
 // pixels, from a screen of text; set up again for every call where the
 // call leaves it otherwise.
+// On the full grid, which the baseline has not, only ours: theirs is 0.
 void time_both(const bench_fb::Operation &op, uint8_t *pixels, size_t scale, uint64_t &ours,
                uint64_t &theirs)
 {
@@ -34,6 +41,9 @@ void time_both(const bench_fb::Operation &op, uint8_t *pixels, size_t scale, uin
         uint64_t start = cycles();
         op.console();
         a[i] = cycles() - start;
+        b[i] = 0;
+        if (scale == bench_fb::GRID)
+            continue;
         start = cycles();
         op.base();
         b[i] = cycles() - start;
@@ -42,20 +52,36 @@ void time_both(const bench_fb::Operation &op, uint8_t *pixels, size_t scale, uin
     theirs = median(b, REPEATS);
 }
 
-alignas(4096) uint8_t ram_framebuffer[1280 * 800 * 4];
+// The rows the full grid is timed for: its bounds in make bench.
+bool on_the_grid(const bench_fb::Operation &op)
+{
+    const char *const names[] = {"log_text", "scroll", "scroll_same"};
+    for (const char *name : names) {
+        size_t i = 0;
+        while (name[i] != '\0' && name[i] == op.name[i])
+            ++i;
+        if (name[i] == '\0' && op.name[i] == '\0')
+            return true;
+    }
+    return false;
+}
+
+alignas(4096) uint8_t ram_framebuffer[1920 * 1080 * 4];
 
 } // namespace
 
 extern "C" void kernel_main(uint32_t, uint32_t)
 {
     uint8_t *const adapter = vbe::framebuffer();
-    for (size_t scale = 1; scale <= 2; ++scale) {
+    for (size_t scale = 1; scale <= bench_fb::GRID; ++scale) {
         set_mode(scale);
         for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {
+            if (scale == bench_fb::GRID && !on_the_grid(op))
+                continue;
             uint64_t ours, theirs, ours_ram, theirs_ram;
             time_both(op, adapter, scale, ours, theirs);
             time_both(op, ram_framebuffer, scale, ours_ram, theirs_ram);
-            report("%s@%zu %llu %llu %llu %llu\n", op.name, scale,
+            report("%s@%s %llu %llu %llu %llu\n", op.name, scale_name(scale),
                    static_cast<unsigned long long>(ours), static_cast<unsigned long long>(theirs),
                    static_cast<unsigned long long>(ours_ram),
                    static_cast<unsigned long long>(theirs_ram));

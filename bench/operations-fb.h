@@ -17,9 +17,13 @@ inline const char TEXT80[] =
     "The quick brown fox jumps over the lazy dog while the console counts its writes.";
 static_assert(sizeof TEXT80 - 1 == 80);
 
-// 800x600 at scale 1, 1280x800 at scale 2.
-constexpr uint32_t WIDTH[] = {0, 800, 1280}, HEIGHT[] = {0, 600, 800};
+// 800x600 at scale 1, 1280x800 at scale 2, both 80x25; and GRID, a full
+// grid of 240x67 on 1920x1080 at scale 1, in memory of the kernel's.
+constexpr size_t GRID = 3;
+constexpr uint32_t WIDTH[] = {0, 800, 1280, 1920}, HEIGHT[] = {0, 600, 800, 1080};
+constexpr size_t MOST_CELLS = 240 * 67;
 inline Char cells[80 * 25];
+inline uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1080, 1) / sizeof(uint64_t)];
 
 // 2000 characters of a kernel's log: lines of 30 to 79 characters, each
 // ending in a newline; made by log_text().
@@ -65,32 +69,32 @@ inline const Operation OPERATIONS[] = {
      [] { row = 0; col = 0; print_str(TEXT80); },
      [] { fb_baseline::row = 0; fb_baseline::col = 0; fb_baseline::print_str(TEXT80); }},
     {"scroll", ROWS_DIFFER, false,
-     [] { row = 24; print_newline(); },
+     [] { row = print_rows - 1; print_newline(); },
      [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
     {"scroll_same", ROWS_ALIKE, true,
-     [] { row = 24; print_newline(); },
+     [] { row = print_rows - 1; print_newline(); },
      [] { fb_baseline::row = 24; fb_baseline::print_newline(); }},
     {"print_clear", ROWS_DIFFER, false, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
     {"clear_blank", BLANK, true, [] { print_clear(); }, [] { fb_baseline::print_clear(); }},
     {"log_text", ROWS_DIFFER, true,
-     [] { row = 24; col = 0; print_text(log, LOG_LENGTH); },
+     [] { row = print_rows - 1; col = 0; print_text(log, LOG_LENGTH); },
      [] { fb_baseline::row = 24; fb_baseline::col = 0; fb_baseline::print_str(log); }},
     {"log_chars", ROWS_DIFFER, true,
-     [] { row = 24; col = 0; for (size_t i = 0; i < LOG_LENGTH; ++i) print_char(log[i]); },
+     [] { row = print_rows - 1; col = 0; for (size_t i = 0; i < LOG_LENGTH; ++i) print_char(log[i]); },
      [] { fb_baseline::row = 24; fb_baseline::col = 0;
           for (size_t i = 0; i < LOG_LENGTH; ++i) fb_baseline::print_char(log[i]); }},
 };
 // clang-format on
 
-// A screen of text on both consoles, as op wants it.
-inline void fill(Screen screen)
+// A screen of text of cols x rows at to, as op wants it.
+inline void fill(Screen screen, Char *to, size_t cols, size_t rows)
 {
-    for (size_t i = 0; i < 80 * 25; ++i) {
-        const size_t r = screen == ROWS_ALIKE ? 0 : i / 80;
-        cells[i] =
-            Char{static_cast<uint8_t>('A' + (i % 80 + r) % 26), static_cast<uint8_t>(1 + r % 15)};
+    for (size_t i = 0; i < cols * rows; ++i) {
+        const size_t r = screen == ROWS_ALIKE ? 0 : i / cols;
+        to[i] = Char{static_cast<uint8_t>('A' + (i % cols + r) % 26),
+                     static_cast<uint8_t>(1 + r % 15)};
         if (screen == BLANK)
-            cells[i] = Char{' ', color};
+            to[i] = Char{' ', color};
     }
 }
 
@@ -101,12 +105,18 @@ inline bool set_up(const Operation &op, void *pixels, size_t scale)
     const PrintFramebuffer fb = {
         pixels, WIDTH[scale], HEIGHT[scale], WIDTH[scale] * 4, 32, 16, 8, 8, 8, 0, 8};
     log_text();
-    fill(op.screen);
+    fill(op.screen, cells, 80, 25);
     fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
     for (size_t i = 0; i < 80 * 25; ++i)
         fb_baseline::draw(i / 80, i % 80, cells[i].character, cells[i].color);
     buffer = cells;
-    return print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
+    if (scale != GRID)
+        return print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
+    // The grid's own cells, drawn by attaching it again in the same memory.
+    if (print_attach_grid(&fb, 1, grid_memory, sizeof grid_memory) != PRINT_FRAMEBUFFER_ATTACHED)
+        return false;
+    fill(op.screen, buffer, print_columns, print_rows);
+    return print_attach_grid(&fb, 1, grid_memory, sizeof grid_memory) == PRINT_FRAMEBUFFER_ATTACHED;
 }
 
 } // namespace bench_fb

@@ -169,9 +169,9 @@ measure() { # IMPL OP N: "instructions read-bytes written-bytes"
     valgrind --tool=lackey --log-file="$work/basic" "$fb_bench" "$1" "$2" "$3" 2>/dev/null &&
         valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
         { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
-    # The framebuffer is the one block of 1280 * 800 * 4 bytes.
+    # The framebuffer is the one block of 1920 * 1080 * 4 bytes.
     awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); printf "%s ", $4 }' "$work/basic"
-    awk '/"tb":4096000,/ { fb = 1 }
+    awk '/"tb":8294400,/ { fb = 1 }
         fb && /"rb":/ { split($0, v, /[^0-9]+/); print v[2], v[3]; exit }' "$work/dhat"
 }
 once() {
@@ -236,6 +236,32 @@ echo 'log_text: print_text of 2000 characters of log lines from the bottom row o
 echo 'log_chars: the same a print_char each; clear_blank: print_clear of a screen of blanks'
 glyph=$(cat "$fb_bench.glyph")
 printf 'instructions a glyph (the scroll over 2000): %d\n' "$glyph"
+
+# The full grid, 240x67 cells on 1920x1080 at scale 1: what a call writes
+# beside its bound, and a glyph's instructions beside the 80x25 grid's.
+# 8232960 bytes are the grid's pixels, 122880 a row of its cells'.
+printf '\n%s framebuffer object on a full grid, 240x67 at 1920x1080x32, scale 1\n' "$label"
+printf '%-16s | %9s %8s | %-52s\n' operation 'written' instr target
+for spec in \
+    "log_text@grid 8232960" \
+    "scroll_same@grid 122880" \
+    "scroll@grid -"; do
+    read -r op max_written <<<"$spec"
+    read -r _ _ ci _ cwb < <(once vgatext "$op")
+    [ -n "$cwb" ] || exit 1
+    if [ "$op" = scroll@grid ]; then
+        per=$((ci / (240 * 67)))
+        target="a glyph (the scroll over 16080): $per instr, <= 1.1x the 80x25 grid's $glyph"
+        verdict=met
+        awk -v p="$per" -v g="$glyph" 'BEGIN { exit !(p <= 1.1 * g) }' || verdict=MISSED missed=1
+    else
+        target="<= $max_written bytes written" verdict=met
+        [ "$cwb" -le "$max_written" ] || verdict=MISSED missed=1
+    fi
+    printf '%-16s | %9d %8d | %s %s\n' "$op" "$cwb" "$ci" "$target" "$verdict"
+done
+echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
+echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
 # Given the GCC object's figure, Clang's run compares the two.
 if [ -n "${GCC_GLYPH:-}" ] && [ -s "$GCC_GLYPH" ]; then
     gcc_glyph=$(cat "$GCC_GLYPH")
