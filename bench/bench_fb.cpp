@@ -72,10 +72,12 @@ int main(int argc, char **argv)
     const std::string spec = argc >= 4 ? argv[2] : "";
     const size_t at = spec.find('@');
     const std::string at_scale = at == std::string::npos ? "" : spec.substr(at + 1);
-    const size_t scale = at_scale == "grid" ? bench_fb::GRID : std::strtoul(at_scale.c_str(), nullptr, 10);
+    const size_t scale =
+        at_scale == "grid" ? bench_fb::GRID : std::strtoul(at_scale.c_str(), nullptr, 10);
     const bool accesses = argc == 5 && std::strcmp(argv[4], "accesses") == 0;
     if ((argc != 4 && !accesses) || (scale != 1 && scale != 2 && scale != bench_fb::GRID)) {
-        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2|grid N [accesses]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2|grid N [accesses]\n",
+                     argv[0]);
         return 2;
     }
     pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES));

@@ -91,8 +91,8 @@ inline void fill(Screen screen, Char *to, size_t cols, size_t rows)
 {
     for (size_t i = 0; i < cols * rows; ++i) {
         const size_t r = screen == ROWS_ALIKE ? 0 : i / cols;
-        to[i] = Char{static_cast<uint8_t>('A' + (i % cols + r) % 26),
-                     static_cast<uint8_t>(1 + r % 15)};
+        to[i] =
+            Char{static_cast<uint8_t>('A' + (i % cols + r) % 26), static_cast<uint8_t>(1 + r % 15)};
         if (screen == BLANK)
             to[i] = Char{' ', color};
     }

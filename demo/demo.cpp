@@ -25,7 +25,8 @@ void banner()
     // Exactly a row: the wrap is deferred, so the '\n' after it breaks the
     // line once.
     char title[80];
-    print_snformat(title, sizeof title, "  vostel vgatext: %zux%zu colour text console for x86-64 kernels",
+    print_snformat(title, sizeof title,
+                   "  vostel vgatext: %zux%zu colour text console for x86-64 kernels",
                    print_columns, print_rows);
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
     print_format("%-*s\n", static_cast<int>(print_columns), title);
@@ -138,8 +139,9 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     // The boot information's physical address, mapped at itself by the
     // boot code; GRUB's framebuffer tag with as many cells as fit at
     // scale 1, or at 2 on a larger screen, or 80x25; or the text screen.
-    const void *boot_information = reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
-        static_cast<uintptr_t>(info));
+    const void *boot_information =
+        reinterpret_cast<const void *>( // NOLINT(performance-no-int-to-ptr)
+            static_cast<uintptr_t>(info));
     if (magic == MULTIBOOT2_MAGIC) {
         int result = PRINT_FRAMEBUFFER_MEMORY;
         for (unsigned scale = 1; scale <= 2 && result == PRINT_FRAMEBUFFER_MEMORY; ++scale)

@@ -256,8 +256,8 @@ void touched(size_t index, size_t count)
 {
     const uint64_t range = __atomic_load_n(&touched_range, __ATOMIC_RELAXED);
     const uint64_t from = range & 0xFFFFFFFF, to = range >> 32;
-    const uint64_t wider = (index < from ? index : from) |
-                           (index + count > to ? index + count : to) << 32;
+    const uint64_t wider = (index < from ? index : from) | (index + count > to ? index + count : to)
+                                                               << 32;
     if (wider != range)
         __atomic_store_n(&touched_range, wider, __ATOMIC_RELAXED);
 }
@@ -357,7 +357,8 @@ uint64_t short_group_at(const uint16_t *at, size_t count)
         differ &= (uint64_t{1} << (16 * count)) - 1;
     while (differ != 0) {
         const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
-        redraw(g, cells, index + i, cell_line(g, r, c + i), static_cast<uint16_t>(value >> (16 * i)));
+        redraw(g, cells, index + i, cell_line(g, r, c + i),
+               static_cast<uint16_t>(value >> (16 * i)));
         differ &= ~(uint64_t{0xFFFF} << (16 * i));
     }
 }
@@ -399,7 +400,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
     for (c = c / GROUP * GROUP; c < whole; c += GROUP) {
         const size_t index = first + c;
         const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
-        if (value == shown_value && (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
+        if (value == shown_value &&
+            (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         if (!blank_group(value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
@@ -415,7 +417,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
     }
     if (c < end) {
         const size_t count = g.columns - c;
-        const uint64_t value = short_group_at(reinterpret_cast<const uint16_t *>(cells + first + c), count);
+        const uint64_t value =
+            short_group_at(reinterpret_cast<const uint16_t *>(cells + first + c), count);
         const uint64_t shown_value = short_group_at(g.drawn + first + c, count);
         if (value != shown_value || being_drawn(interrupted, first + c, first + g.columns))
             draw_group(g, cells, first + c, r, c, count, value, shown_value, interrupted);
@@ -441,7 +444,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
 {
     for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
         const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
-        if (value == shown_value && (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
+        if (value == shown_value &&
+            (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         const size_t r = index / g.columns, c = index % g.columns;
         if (!blank_group(value)) {

@@ -190,7 +190,8 @@ Layout layout(Char *cells, size_t columns, size_t rows)
 {
     const Grid from = FramebufferScreen::grid();
     const size_t r = smaller(row, from.height - 1);
-    return Layout{from, r, smaller(col, from.width), cells, columns, rows, r >= rows ? r + 1 - rows : 0};
+    return Layout{from,    r,    smaller(col, from.width),    cells,
+                  columns, rows, r >= rows ? r + 1 - rows : 0};
 }
 
 // Attaches a checked framebuffer with a grid of columns x rows at the

@@ -35,7 +35,7 @@ static const size_t CELLS = 80 * 25;
 static Char shadow[CELLS];
 static Char shadow_drawn[CELLS];
 static Char *drawn = nullptr; // once attached, the grid's record
-static Char early[CELLS]; // the text screen's cells, as stored
+static Char early[CELLS];     // the text screen's cells, as stored
 static Char *const TEXT_SCREEN =
     reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
 static bool attached = false;
@@ -198,8 +198,7 @@ static void lay_out(Char *to, size_t cols, size_t rows)
                                                            : Char{0, 0};
     } else {
         for (size_t i = 0; i < cols * rows; i++)
-            to[i] = i / cols < kept ? from[(i / cols + dropped) * old_cols + i % cols]
-                                    : Char{0, 0};
+            to[i] = i / cols < kept ? from[(i / cols + dropped) * old_cols + i % cols] : Char{0, 0};
     }
     row = at_row - dropped;
     col = col < cols ? col : cols;

@@ -135,9 +135,9 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     failures += scenario::framebuffer(drive, debug_write, print_attach_multiboot2, boot_information,
                                       text_screen);
     if (multiboot2_command_line_is(boot_information, "grid"))
-        failures += scenario::full_grid(drive, grid_drive, debug_write, print_attach_multiboot2_grid,
-                                        boot_information, fb.width / 8, fb.height / 16,
-                                        grid_memory, sizeof grid_memory);
+        failures += scenario::full_grid(
+            drive, grid_drive, debug_write, print_attach_multiboot2_grid, boot_information,
+            fb.width / 8, fb.height / 16, grid_memory, sizeof grid_memory);
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     for (;;)
         asm volatile("cli; hlt");

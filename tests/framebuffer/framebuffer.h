@@ -214,8 +214,7 @@ inline uint32_t pixel_value(const Layout &l, uint32_t rgb)
 
 // The RGB colour of the framebuffer's pixel (x, y) when it shows cells
 // (glyph, attribute pairs, row-major): black outside the centred grid.
-inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x,
-                          size_t y)
+inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x, size_t y)
 {
     const size_t scale = s.scale, left = left_of(l, s), top = top_of(l, s);
     if (x < left || y < top)
@@ -283,7 +282,8 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
     for (size_t k = 0; k < 16; ++k)
         value[k] = pixel_value(l, VGA_RGB[k]);
     const size_t bytes = l.pixel_bytes(), left = left_of(l, s), top = top_of(l, s);
-    const size_t right = left + s.cols * GLYPH_W * s.scale, bottom = top + s.rows * GLYPH_H * s.scale;
+    const size_t right = left + s.cols * GLYPH_W * s.scale,
+                 bottom = top + s.rows * GLYPH_H * s.scale;
     auto pixel_is = [bytes](const uint8_t *at, uint32_t v) {
         for (size_t b = 0; b < bytes; ++b)
             if (at[b] != static_cast<uint8_t>(v >> (8 * b)))

@@ -255,13 +255,11 @@ private:
                     "%s: the cells attached differ from those printed at cell %ld", layout.name,
                     kept);
         fresh.check(row == d.model.row && col == d.model.col, "the cursor moved");
-        const std::string drawn =
-            reference::difference(layout, fb.pixels(), d.model.bytes());
+        const std::string drawn = reference::difference(layout, fb.pixels(), d.model.bytes());
         fresh.check(drawn.empty(), "%s", drawn.c_str());
         d.str("\nand after attaching, on ");
         d.str(layout.name);
-        const std::string after =
-            reference::difference(layout, fb.pixels(), d.model.bytes());
+        const std::string after = reference::difference(layout, fb.pixels(), d.model.bytes());
         fresh.check(after.empty(), "%s", after.c_str());
         fresh.check(fb.intact(), "%s: a byte beside the pixels changed", layout.name);
         const PrintFramebuffer park = parking.description();
@@ -569,13 +567,11 @@ TEST(Unread, NoOperationReadsThePixels)
                 EXPECT_EQ(detector.reads(), 0u) << "pixels read";
                 EXPECT_GT(detector.writes(), 0u) << "nothing drawn";
             }
-            EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), drive.model.bytes()),
-                      "");
+            EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), drive.model.bytes()), "");
             const PrintFramebuffer park = parking.description();
             ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
         }
 }
-
 
 // -- Grids as large as fit ---------------------------------------------------
 
@@ -602,7 +598,11 @@ const Full FULLS[] = {
 // The console and a grid's model, driven in step.
 struct GridDrive {
     Grid model;
-    void str(const char *s) { print_str(s); model.put_str(s); }
+    void str(const char *s)
+    {
+        print_str(s);
+        model.put_str(s);
+    }
     void op(const Op &o) { apply_op(o, model); }
 };
 
@@ -626,16 +626,15 @@ std::string grid_differs(const Grid &m, const GuardedFramebuffer &fb, size_t sca
                       m.row, m.col);
         return why;
     }
-    return reference::difference(fb.layout(), Shape{m.cols, m.rows, scale}, fb.pixels(),
-                                 m.bytes());
+    return reference::difference(fb.layout(), Shape{m.cols, m.rows, scale}, fb.pixels(), m.bytes());
 }
 
 class FullGrid : public testing::TestWithParam<Full> {
 protected:
     GuardedScreen screen{false};
     GuardedFramebuffer fb{GetParam().layout};
-    GridMemory memory{PRINT_GRID_BYTES(GetParam().layout.width, GetParam().layout.height,
-                                       GetParam().scale)};
+    GridMemory memory{
+        PRINT_GRID_BYTES(GetParam().layout.width, GetParam().layout.height, GetParam().scale)};
     GridDrive drive;
 
     void SetUp() override
@@ -721,7 +720,8 @@ TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
     EXPECT_EQ(row, 1u);
     EXPECT_EQ(col, 1u);
     for (size_t i = 0; i < rows + 3; ++i) {
-        drive.op(Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}});
+        drive.op(
+            Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}});
         const std::string text = "line " + std::to_string(i) + "\n";
         drive.str(text.c_str());
     }

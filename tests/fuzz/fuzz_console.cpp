@@ -31,9 +31,9 @@ constexpr size_t MOST = PRINT_GRID_BYTES(1366, 770, 1);
 struct Attached {
     GuardedFramebuffer *fbs[3];
     GridMemory *memories[2];
-    size_t shown;                  // which framebuffer
-    Shape shape;                   // the grid on it
-    GridModel<170 * 48> model;     // what the console holds
+    size_t shown;              // which framebuffer
+    Shape shape;               // the grid on it
+    GridModel<170 * 48> model; // what the console holds
 };
 
 Attached &attached()
@@ -71,7 +71,8 @@ std::string attach(Attached &a, ByteReader &in)
                              : short_one ? PRINT_FRAMEBUFFER_MEMORY
                                          : PRINT_FRAMEBUFFER_ATTACHED;
         if (result != expected)
-            return "the attach said " + std::to_string(result) + ", not " + std::to_string(expected);
+            return "the attach said " + std::to_string(result) + ", not " +
+                   std::to_string(expected);
         if (result != PRINT_FRAMEBUFFER_ATTACHED)
             return "";
         const Shape s = reference::full_shape(LAYOUTS[which], scale);

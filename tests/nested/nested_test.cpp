@@ -74,7 +74,8 @@ constexpr unsigned long TRAP_FLAG = 0x100;
 
 struct Outer {
     const char *name;
-    size_t row, col; // the cursor before the call: BOTTOM is the last row, FULL past the last column
+    size_t row,
+        col; // the cursor before the call: BOTTOM is the last row, FULL past the last column
     void (*call)();
 };
 constexpr size_t BOTTOM = SIZE_MAX, FULL = SIZE_MAX;
@@ -203,10 +204,10 @@ void attach_another_size(TestDrive &d)
     static GridModel<100 * 30> before;
     before = d.model;
     const PrintFramebuffer other = framebuffers[1].fb->description();
-    const int result = framebuffers[1].shape.cols == 80
-                           ? print_attach_framebuffer(&other)
-                           : print_attach_grid(&other, 1, grid_memories[1]->at(),
-                                               grid_memories[1]->bytes());
+    const int result =
+        framebuffers[1].shape.cols == 80
+            ? print_attach_framebuffer(&other)
+            : print_attach_grid(&other, 1, grid_memories[1]->at(), grid_memories[1]->bytes());
     if (result != PRINT_FRAMEBUFFER_ATTACHED)
         std::abort();
     shown_index = 1;
@@ -414,8 +415,9 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         char *why = stepping.shared->why;
         const size_t room = sizeof stepping.shared->why;
         if (outside)
-            std::snprintf(why, room, "a byte beside the screen or the grid changed (cursor %zu,%zu)",
-                          row, col);
+            std::snprintf(why, room,
+                          "a byte beside the screen or the grid changed (cursor %zu,%zu)", row,
+                          col);
         else if (row >= print_rows || col > print_columns)
             std::snprintf(why, room, "the cursor is at row %zu, col %zu of %zux%zu", row, col,
                           print_columns, print_rows);
