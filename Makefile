@@ -449,12 +449,15 @@ SMP_TCG    := rounds=200 interrupts=400 period=400000
 SMP_FB_TCG := rounds=500 interrupts=1000 period=400000
 SMP_KVM    := rounds=20 interrupts=30 period=400000
 SMP_FB_KVM := rounds=1 interrupts=10 period=400000
+SMP_GRID   := rounds=200 interrupts=400 period=400000 grid
 QBOOT      := /usr/share/qemu/qboot.rom
 check-smp: $(BUILD)/smp-kernel.bin $(BUILD)/smp-kernel-fb.bin
 	@./scripts/need qemu-system-x86_64 $(QBOOT)
 	@$(SUITE) smp-$(TAG) tests/smp/run-smp.sh $< $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
 	@$(SUITE) smp-fb-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
 	    '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
+	@$(SUITE) smp-fb-grid-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/grid '$(SMP_GRID)' - \
+	    -bios $(QBOOT)
 
 # How often the storm catches the alternative console built at -O0, as a
 # debug kernel builds it: that console stores at col + 80 * row after

@@ -17,6 +17,8 @@
 // Built with VGATEXT_FB, it sets the adapter to an 800x600 linear
 // framebuffer, attaches the framebuffer console to it first, and guards
 // the framebuffer's margins around the grid and the video memory past it.
+// With "grid" on its command line the grid is a full one, 100x37, in
+// memory of the kernel's between guards of its own.
 
 #include "../../demo/io.h"
 #include "print_format.h"
@@ -160,6 +162,7 @@ struct Options {
     uint32_t rounds = 300;
     uint32_t interrupts = 400;
     uint32_t period = 40000;
+    bool grid = false; // a full grid, on the framebuffer
 } options;
 
 // What each processor did, and what it saw.
@@ -187,7 +190,7 @@ void sample(PerCpu &me)
     const size_t r = *static_cast<volatile size_t *>(&row);
     const size_t c = *static_cast<volatile size_t *>(&col);
     me.samples = me.samples + 1;
-    if (r >= HEIGHT || c > WIDTH) {
+    if (r >= print_rows || c > print_columns) {
         me.bad_samples = me.bad_samples + 1;
         me.bad_row = r;
         me.bad_col = c;
@@ -393,12 +396,13 @@ void check_cells()
     for (uint8_t c : COLORS)
         colors[c] = true;
     const Char *cells = buffer;
-    size_t wrong = 0, first = CELLS;
-    for (size_t i = 0; i < CELLS; ++i) {
+    const size_t count = print_columns * print_rows;
+    size_t wrong = 0, first = count;
+    for (size_t i = 0; i < count; ++i) {
         const volatile Char &cell = cells[i];
         if (!glyphs[cell.character] || !colors[cell.color]) {
             ++wrong;
-            if (first == CELLS)
+            if (first == count)
                 first = i;
         }
     }
@@ -409,7 +413,7 @@ void check_cells()
     const Char cell = cells[first];
     report("FAIL %zu cells hold what was never printed; the first, row %zu col %zu: glyph 0x%02x "
            "colour 0x%02x\n",
-           wrong, first / WIDTH, first % WIDTH, cell.character, cell.color);
+           wrong, first / print_columns, first % print_columns, cell.character, cell.color);
     ++failures;
 }
 
@@ -445,21 +449,27 @@ void check_counts()
 
 #ifdef VGATEXT_FB
 constexpr uint32_t FB_WIDTH = 800, FB_HEIGHT = 600, FB_PITCH = FB_WIDTH * 4;
-constexpr uint32_t GRID_X = (FB_WIDTH - 640) / 2, GRID_Y = (FB_HEIGHT - 400) / 2; // scale 1
 constexpr size_t PAST_FRAMEBUFFER = 64 << 10;
+constexpr size_t GRID_BYTES = PRINT_GRID_BYTES(FB_WIDTH, FB_HEIGHT, 1);
 uint8_t *pixels;
+// The full grid's memory, between guards.
+alignas(8) uint8_t grid_area[GUARD_SIZE + GRID_BYTES + GUARD_SIZE];
 
-// Each row of pixels beside the grid: fill or check its margins.
+// Each row of pixels beside the grid, centred at scale 1: fill or check
+// its margins.
 template <class Visit> void margins(Visit visit)
 {
+    const uint32_t width = static_cast<uint32_t>(8 * print_columns);
+    const uint32_t height = static_cast<uint32_t>(16 * print_rows);
+    const uint32_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
     for (uint32_t y = 0; y < FB_HEIGHT; ++y) {
         uint8_t *line = pixels + static_cast<size_t>(y) * FB_PITCH;
-        if (y < GRID_Y || y >= GRID_Y + 400) {
+        if (y < top || y >= top + height) {
             visit(line, FB_PITCH);
             continue;
         }
-        visit(line, GRID_X * 4);
-        visit(line + (GRID_X + 640) * 4, (FB_WIDTH - GRID_X - 640) * 4);
+        visit(line, x * 4);
+        visit(line + (x + width) * 4, (FB_WIDTH - x - width) * 4);
     }
 }
 
@@ -468,10 +478,14 @@ bool set_up_framebuffer()
     vbe::set_mode(FB_WIDTH, FB_HEIGHT);
     pixels = vbe::framebuffer();
     const PrintFramebuffer fb = {pixels, FB_WIDTH, FB_HEIGHT, FB_PITCH, 32, 16, 8, 8, 8, 0, 8};
-    if (print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED) {
+    const int result = options.grid ? print_attach_grid(&fb, 1, grid_area + GUARD_SIZE, GRID_BYTES)
+                                    : print_attach_framebuffer(&fb);
+    if (result != PRINT_FRAMEBUFFER_ATTACHED || (options.grid && print_columns != 100)) {
         report("FAIL the framebuffer did not attach\n");
         return false;
     }
+    fill(grid_area, GUARD_SIZE);
+    fill(grid_area + GUARD_SIZE + GRID_BYTES, GUARD_SIZE);
     margins(fill);
     fill(pixels + FB_PITCH * FB_HEIGHT, PAST_FRAMEBUFFER);
     return true;
@@ -488,6 +502,9 @@ void check_framebuffer()
     check(changed == 0, what);
     check_untouched("the video memory past the framebuffer", pixels + FB_PITCH * FB_HEIGHT,
                     PAST_FRAMEBUFFER);
+    check_untouched("the guard before the grid's memory", grid_area, GUARD_SIZE);
+    check_untouched("the guard after the grid's memory", grid_area + GUARD_SIZE + GRID_BYTES,
+                    GUARD_SIZE);
 }
 #else
 // The text frame buffer's video memory past the 2000 cells.
@@ -527,6 +544,8 @@ void parse_options(uint32_t magic, uint32_t info)
             p += 11, options.interrupts = parse_number(p);
         else if (starts(p, "period="))
             p += 7, options.period = parse_number(p);
+        else if (starts(p, "grid"))
+            p += 4, options.grid = true;
 
         else
             ++p;
@@ -688,7 +707,8 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
         ++failures;
         finish();
     }
-    inside = inside && guarded(buffer) && guarded(buffer + CELLS - 1);
+    if (!options.grid)
+        inside = inside && guarded(buffer) && guarded(buffer + CELLS - 1);
 #else
     fill(past_screen, PAST_SCREEN);
 #endif
@@ -725,7 +745,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
         while (!cpus[c].done)
             asm volatile("pause");
 
-    check(row < HEIGHT && col <= WIDTH, "row and col within bounds at the end");
+    check(row < print_rows && col <= print_columns, "row and col within bounds at the end");
     check_counts();
 #ifdef VGATEXT_FB
     check_framebuffer();
