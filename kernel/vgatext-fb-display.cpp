@@ -75,6 +75,7 @@ struct FramebufferScreen {
     static constexpr unsigned ROW_UNROLL = 4;
     static constexpr unsigned SCROLL_UNROLL = 8;
 
+    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {
         Char *cells;
         size_t width, height;
@@ -82,6 +83,7 @@ struct FramebufferScreen {
         size_t columns() const { return width; }
         size_t rows() const { return height; }
     };
+    // NOLINTEND(misc-non-private-member-variables-in-classes)
     // The cells at buffer and the size in force, read together: again if
     // an attach took a step meanwhile.
     static Grid grid()

@@ -10,6 +10,9 @@
 
 #include "cp437-font.h"
 
+// Private to vgatext-fb-display.cpp, the one source that includes it, and
+// defined here so that the drawing reads apart from the record.
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {
 
 using Pixels = volatile uint64_t __attribute__((aligned(1)));
@@ -155,3 +158,4 @@ template <size_t BITS, size_t SCALE>
 }
 
 } // namespace
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)

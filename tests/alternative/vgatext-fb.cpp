@@ -30,7 +30,7 @@
 #undef print_text
 #undef print_set_color
 
-static const size_t CELLS = 80 * 25;
+static const size_t CELLS = size_t{80} * 25;
 
 static Char shadow[CELLS];
 static Char shadow_drawn[CELLS];
