@@ -33,6 +33,9 @@ void touched(size_t index, size_t count);
 void touched_all();
 // Draws those that differ from what the framebuffer shows.
 void draw_touched(const Char *cells, size_t width, size_t height);
+// Draws cell index, stored and not touched, if it differs, and whatever
+// else is touched.
+void draw_cell_stored(const Char *cells, size_t width, size_t height, size_t index);
 
 // Counts the steps of attaching that a call could see half done: the
 // grid's cells, its width and its height each change in a step of their
@@ -77,6 +80,7 @@ struct FramebufferScreen {
 
     // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {
+        static constexpr bool WHOLE_GROUPS = false;
         Char *cells;
         size_t width, height;
         uint64_t seen; // the generation they were read in
@@ -145,6 +149,10 @@ struct FramebufferScreen {
     // changed, against what is shown, however many scrolls there were.
     static void scrolled(const Grid &) { touched_all(); }
     static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
+    static void show_cell(const Grid &g, size_t index)
+    {
+        draw_cell_stored(g.cells, g.width, g.height, index);
+    }
 };
 
 } // namespace
@@ -489,6 +497,26 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
         else
             draw_rows(*g, grid_cells, from, to, interrupted);
     }
+}
+
+// print_char's one cell: drawn on its own when no other is touched, as
+// the common case is, or with the others. A call nested before the draw
+// draws what it touched, and this cell after it, here.
+void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_t index)
+{
+    if (__atomic_load_n(&touched_range, __ATOMIC_RELAXED) != NONE_TOUCHED) {
+        touched(index, 1);
+        draw_touched(grid_cells, width, height);
+        return;
+    }
+    const Geometry *g = shown();
+    if (g == nullptr || g->columns != width || g->rows != height)
+        return;
+    const uint16_t value = cell_at(grid_cells, index);
+    if (value == __atomic_load_n(&g->drawn[index], __ATOMIC_RELAXED) &&
+        !being_drawn(interrupted_drawing(), index, index + 1))
+        return;
+    redraw(*g, grid_cells, index, cell_line(*g, index / width, index % width), value);
 }
 
 } // namespace

@@ -48,6 +48,7 @@ struct TextScreen {
     // The cells a call works on, those at buffer, read once; 80x25.
     struct Grid {
         Char *cells;
+        static constexpr bool WHOLE_GROUPS = true; // rows of whole groups of four cells
         static constexpr size_t columns() { return NUM_COLS; }
         static constexpr size_t rows() { return NUM_ROWS; }
     };
@@ -71,8 +72,10 @@ struct TextScreen {
     template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
     // After the moves of a scroll of the grid.
     static void scrolled(const Grid &) {}
-    // At the end of each operation, once its cells are stored.
+    // At the end of each operation, once its cells are stored; and at
+    // the end of print_char's, which stored one cell, that at index.
     static void show(const Grid &) {}
+    static void show_cell(const Grid &, size_t) {}
 };
 #define VGATEXT_DISPLAY TextScreen
 #endif
@@ -135,7 +138,7 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
 }
 
 // Out of line: the rare scroll would otherwise bloat the character path.
-[[gnu::noinline]] void scroll(const Grid &g, uint8_t attribute)
+[[gnu::noinline]] void scroll(Grid g, uint8_t attribute)
 {
     // Ascending copy: each word moves to a lower address it has already
     // read. The rows below the first are one run of cells.
@@ -299,10 +302,14 @@ template <class Text>
 {
     Char *const cells = row_cells(g, r);
     const size_t columns = g.columns(), first = c;
-    for (; c % GROUP != 0 && c < columns && glyph(text, 0); ++c)
+    // A row of whole groups ends at a group's end; another may end
+    // inside one.
+    for (; c % GROUP != 0 && (Grid::WHOLE_GROUPS || c < columns) && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
-    for (uint64_t group; c + GROUP <= columns && gather(text, group = attributes); c += GROUP) {
+    for (uint64_t group; (Grid::WHOLE_GROUPS ? c < columns : c + GROUP <= columns) &&
+                         gather(text, group = attributes);
+         c += GROUP) {
         Display::store(reinterpret_cast<Word *>(cells + c), group, g);
         text.next += GROUP;
     }
@@ -316,7 +323,7 @@ template <class Text>
 // between them. Out of line, so that text that stays on its row saves no
 // registers.
 template <class Text>
-[[gnu::noinline]] void write_rest(const Grid &g, size_t r, size_t c, uint8_t attribute, Text text)
+[[gnu::noinline]] void write_rest(Grid g, size_t r, size_t c, uint8_t attribute, Text text)
 {
     State s{g, r, c, attribute};
     while (!empty(text)) {
@@ -400,10 +407,9 @@ void print_char(char character)
         const size_t r = Display::within(row, g.rows() - 1);
         Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + at),
                        cell(static_cast<uint8_t>(character), attribute), g);
-        Display::stored(g, g.columns() * r + at, 1);
         Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
-        Display::show(g);
+        Display::show_cell(g, g.columns() * r + at);
         return;
     }
     put_with_newline(character);
