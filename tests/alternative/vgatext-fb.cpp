@@ -14,6 +14,7 @@
 // The text console's operations under other names, private to this file
 // and wrapped below.
 #define CONSOLE_OPERATION static
+#define SIZE_OF_THE_GRID
 #define clear_row text_clear_row
 #define print_clear text_print_clear
 #define print_newline text_print_newline

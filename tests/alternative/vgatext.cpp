@@ -24,22 +24,32 @@ void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
 VGATEXT_GRID_SIZE size_t print_columns = 80;
 VGATEXT_GRID_SIZE size_t print_rows = 25;
 
+// The screen's size; on the framebuffer console that builds this file
+// again, the grid's size in force, read at every step.
+#ifdef SIZE_OF_THE_GRID
+#define WIDTH print_columns
+#define HEIGHT print_rows
+#else
+static const size_t WIDTH = 80;
+static const size_t HEIGHT = 25;
+#endif
+
 static Char *cell_at(size_t x, size_t y)
 {
-    return &buffer[y * print_columns + x];
+    return &buffer[y * WIDTH + x];
 }
 
 CONSOLE_OPERATION void clear_row(size_t which)
 {
-    if (which >= print_rows)
+    if (which >= HEIGHT)
         return;
-    for (size_t x = 0; x < print_columns; x++)
+    for (size_t x = 0; x < WIDTH; x++)
         *cell_at(x, which) = Char{' ', color};
 }
 
 CONSOLE_OPERATION void print_clear(void)
 {
-    for (size_t y = 0; y < print_rows; y++)
+    for (size_t y = 0; y < HEIGHT; y++)
         clear_row(y);
 }
 
@@ -54,14 +64,14 @@ static void echo(const char *text, size_t length, uint8_t in_color)
 static void newline_only()
 {
     col = 0;
-    if (row + 1 < print_rows) {
+    if (row + 1 < HEIGHT) {
         row++;
         return;
     }
-    for (size_t y = 1; y < print_rows; y++)
-        for (size_t x = 0; x < print_columns; x++)
+    for (size_t y = 1; y < HEIGHT; y++)
+        for (size_t x = 0; x < WIDTH; x++)
             *cell_at(x, y - 1) = *cell_at(x, y);
-    clear_row(print_rows - 1);
+    clear_row(HEIGHT - 1);
 }
 
 CONSOLE_OPERATION void print_newline(void)
@@ -77,7 +87,7 @@ static void put_char(char c)
         newline_only();
         return;
     }
-    if (col >= print_columns)
+    if (col >= WIDTH)
         newline_only();
     *cell_at(col, row) = Char{static_cast<uint8_t>(c), color};
     col++;
