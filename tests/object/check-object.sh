@@ -97,8 +97,11 @@ T print_str
 T print_text'
     links='links alone'
 fi
+# The grid's size is data, writable or read-only (the text screen's
+# never changes).
 check "exports exactly $exports" '
-    got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" | sort)
+    got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" |
+        sed -E "s/^R (print_columns|print_rows)\$/D \1/" | sort)
     [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
 
 # The formatter is called from cold paths (boot, faults, panics), where
