@@ -26,7 +26,7 @@
  * that never returns leaves its own text drawn. Calls made at the same
  * time on several CPUs write nothing outside the grid either, but what
  * they draw may lag their cells until a later call stores those cells
- * again. A call uses at most 704 bytes of stack. */
+ * again. A call uses at most 800 bytes of stack. */
 #pragma once
 
 #include "vgatext.h"
