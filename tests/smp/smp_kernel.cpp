@@ -46,7 +46,7 @@ constexpr uint32_t EXIT_PASS = 0x10; // QEMU exits with 33
 constexpr uint32_t EXIT_FAIL = 0x11; // and 35
 constexpr uint32_t CPUS = 4;         // as the suite runs QEMU: -smp 4
 constexpr size_t GUARD_SIZE = 4096;
-constexpr size_t WIDTH = 80, HEIGHT = 25, CELLS = WIDTH * HEIGHT;
+constexpr size_t WIDTH = 80, HEIGHT = 25;
 
 // -- The serial port, COM1 --------------------------------------------------
 
@@ -708,7 +708,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
         finish();
     }
     if (!options.grid)
-        inside = inside && guarded(buffer) && guarded(buffer + CELLS - 1);
+        inside = inside && guarded(buffer) && guarded(buffer + WIDTH * HEIGHT - 1);
 #else
     fill(past_screen, PAST_SCREEN);
 #endif
