@@ -71,12 +71,12 @@ static void put_pixel(size_t x, size_t y, uint32_t value)
 static void draw_cell(size_t i)
 {
     const Char c = buffer[i];
+    const size_t x0 = left + (i % print_columns) * 8 * scale;
+    const size_t y0 = top + (i / print_columns) * 16 * scale;
     for (size_t y = 0; y < 16 * scale; y++)
         for (size_t x = 0; x < 8 * scale; x++) {
             const bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
-            put_pixel(left + (i % print_columns) * 8 * scale + x,
-                      top + (i / print_columns) * 16 * scale + y,
-                      pixel_of[ink ? c.color & 0xF : c.color >> 4]);
+            put_pixel(x0 + x, y0 + y, pixel_of[ink ? c.color & 0xF : c.color >> 4]);
         }
     drawn[i] = c;
 }

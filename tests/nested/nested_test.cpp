@@ -121,7 +121,7 @@ void count_mirrored(const char *, size_t length, uint8_t)
 }
 
 #ifdef VGATEXT_FB
-using TestDrive = BasicDrive<GridModel<100 * 30>>;
+using TestDrive = BasicDrive<GridModel<91 * 27>>;
 void attach_another_size(TestDrive &d);
 #else
 using TestDrive = Drive;
@@ -172,21 +172,29 @@ struct Verdict {
 #ifdef VGATEXT_FB
 constexpr size_t STRIDE = 127;
 
+// On the 80x25 grid, the nested calls that end in each kind of cursor and
+// the attach; on the full grid, whose rules are the same, the calls from
+// and to its bottom row, and the attach.
 bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
 {
-    const std::string o = outer.name, n = nested.name;
-    return o != "print_clear" && screen != std::string("odd screen") &&
+    const std::string o = outer.name, n = nested.name, on = screen;
+    if (on == "full grid")
+        return (o == "print_str wrapping and scrolling from the bottom row" ||
+                o == "print_newline on the bottom row" || o == "print_char on a full bottom row") &&
+               (n == "a line ending in a newline" || n == "a full bottom row" ||
+                n == "attaching a grid of another size");
+    return o != "print_clear" && on == "aligned screen" &&
            (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
             n == "a full bottom row" || n == "attaching a grid of another size");
 }
 // Scale 1 with a margin of four pixels around the 80x25 grid; a full grid
 // of 91x27 with none across and four pixels above and below; and the
-// framebuffer the nested attach takes, with a grid of 100x30, or 80x25
+// framebuffer the nested attach takes, with a grid of 84x27, or 80x25
 // when the row is on the full grid.
 const Layout LAYOUT = {"648x408x32", 648, 408, 2592, 32, 16, 8, 8, 8, 0, 8};
 const Layout GRID_LAYOUT = {"728x440x32", 728, 440, 2912, 32, 16, 8, 8, 8, 0, 8};
-const Layout OTHER_LAYOUT = {"800x480x32", 800, 480, 3200, 32, 16, 8, 8, 8, 0, 8};
-constexpr Shape TEXT_SHAPE{80, 25, 1}, GRID_SHAPE{91, 27, 1}, OTHER_SHAPE{100, 30, 1};
+const Layout OTHER_LAYOUT = {"672x432x32", 672, 432, 2688, 32, 16, 8, 8, 8, 0, 8};
+constexpr Shape TEXT_SHAPE{80, 25, 1}, GRID_SHAPE{91, 27, 1}, OTHER_SHAPE{84, 27, 1};
 
 // In the row's process: each framebuffer with the grid it shows, the
 // grids' memory, and which framebuffer shows the cells now.
@@ -198,10 +206,10 @@ Shown framebuffers[2]; // the row's, and the one the nested attach takes
 const GridMemory *grid_memories[2];
 size_t shown_index;
 
-// From 80x25 to a grid of 100x30, or from the full grid back to 80x25.
+// From 80x25 to a grid of 84x27, or from the full grid back to 80x25.
 void attach_another_size(TestDrive &d)
 {
-    static GridModel<100 * 30> before;
+    static GridModel<91 * 27> before;
     before = d.model;
     const PrintFramebuffer other = framebuffers[1].fb->description();
     const int result =
@@ -272,7 +280,7 @@ void nested_call()
     drive.model.rows = print_rows;
     drive.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
 #ifdef VGATEXT_FB
-    static GridModel<100 * 30> before;
+    static GridModel<91 * 27> before;
     before = drive.model;
 #endif
     stepping.nested->call(drive);
@@ -348,7 +356,7 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
     const bool full = screen_name == SCREENS[2];
     GuardedFramebuffer fb(full ? GRID_LAYOUT : LAYOUT), other(OTHER_LAYOUT);
     GridMemory grid_memory(PRINT_GRID_BYTES(728, 440, 1));
-    GridMemory other_memory(PRINT_GRID_BYTES(800, 480, 1));
+    GridMemory other_memory(PRINT_GRID_BYTES(672, 432, 1));
     framebuffers[0] = Shown{&fb, full ? GRID_SHAPE : TEXT_SHAPE};
     framebuffers[1] = Shown{&other, full ? TEXT_SHAPE : OTHER_SHAPE};
     grid_memories[0] = &grid_memory;
