@@ -45,6 +45,29 @@ const uint8_t *cells_of(const Char *cells)
     return reinterpret_cast<const uint8_t *>(cells);
 }
 
+// Runs a seeded stream of operations on the console and on model, and
+// checks the cells after every step and differs() after each of the
+// first steps and then after every tenth.
+template <class M, class Differs>
+void run_stream(uint64_t seed, size_t bytes, int steps, int first, M &model, Differs differs)
+{
+    std::vector<uint8_t> stream(bytes);
+    Rng rng{seed};
+    rng.fill(stream.data(), stream.size());
+    ByteReader in{stream.data(), stream.size()};
+    for (int step = 0; step < steps && !in.empty(); ++step) {
+        const Op op = decode_op(in);
+        if (op.kind == OP_MOVE_BUFFER)
+            continue;
+        apply_op(op, model);
+        ASSERT_LT(model.mismatch(cells_of(buffer)), 0) << "cells differ after step " << step;
+        if (step < first || step % 10 == 0) {
+            ASSERT_EQ(differs(), "") << "after step " << step << ", operation " << +op.kind;
+        }
+    }
+    EXPECT_EQ(differs(), "");
+}
+
 class Framebuffer : public testing::TestWithParam<Layout> {
 protected:
     GuardedScreen screen{false};
@@ -96,21 +119,7 @@ TEST_P(Framebuffer, AttachingDrawsTheCellsOnTheScreen)
 TEST_P(Framebuffer, EveryOperationDrawsWhatItStores)
 {
     attach();
-    static uint8_t bytes[20000];
-    Rng rng{2024};
-    rng.fill(bytes, sizeof bytes);
-    ByteReader in{bytes, sizeof bytes};
-    for (int step = 0; step < 400 && !in.empty(); ++step) {
-        const Op op = decode_op(in);
-        if (op.kind == OP_MOVE_BUFFER)
-            continue;
-        apply_op(op, model);
-        ASSERT_LT(model.mismatch(cells_of(buffer)), 0) << "cells differ after step " << step;
-        if (step < 60 || step % 10 == 0) {
-            ASSERT_EQ(pixels_differ(), "") << "after step " << step << ", operation " << +op.kind;
-        }
-    }
-    EXPECT_EQ(pixels_differ(), "");
+    run_stream(2024, 20000, 400, 60, model, [this] { return pixels_differ(); });
 }
 
 // The edges a scroll and a wrap meet, with rows that keep their colours.
@@ -686,21 +695,7 @@ TEST_P(FullGrid, HoldsAsManyCellsAsFitWithTheTextAtItsTopLeft)
 TEST_P(FullGrid, EveryOperationDrawsWhatItStores)
 {
     attach();
-    static uint8_t bytes[40000];
-    Rng rng{2026};
-    rng.fill(bytes, sizeof bytes);
-    ByteReader in{bytes, sizeof bytes};
-    for (int step = 0; step < 300 && !in.empty(); ++step) {
-        const Op op = decode_op(in);
-        if (op.kind == OP_MOVE_BUFFER)
-            continue;
-        drive.op(op);
-        ASSERT_LT(drive.model.mismatch(cells_of(buffer)), 0) << "cells differ after step " << step;
-        if (step < 20 || step % 10 == 0) {
-            ASSERT_EQ(differs(), "") << "after step " << step << ", operation " << +op.kind;
-        }
-    }
-    EXPECT_EQ(differs(), "");
+    run_stream(2026, 40000, 300, 20, drive.model, [this] { return differs(); });
 }
 
 // The wrap comes at the grid's last column and the scroll at its last
