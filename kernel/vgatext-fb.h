@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* The text console on a pixel framebuffer, for machines with no text mode
- * (UEFI): the same operations and state as vgatext.h, and two calls more.
+ * (UEFI): the same operations and state as vgatext.h, and the calls that
+ * attach a framebuffer.
  *
  * Until a framebuffer is attached this is the text console, on 0xB8000,
  * and the object keeps a copy of what it stores there: with no text mode
@@ -13,12 +14,12 @@
  * as fit), `buffer` points there, and they are drawn: 8x16 code page 437
  * glyphs in the 16 text-mode colours (attribute bit 7 is a bright
  * background, never blinking), centred. Each operation changes the cells
- * as the text console
- * does, and before it returns draws each cell it stored whose glyph or
- * colour differs from what the framebuffer shows, which the object
- * records: a call that scrolls many times writes each pixel once, and one
- * that changes nothing writes none. A cell whose glyph has no pixel set
- * is a fill of its background. The console never reads the framebuffer.
+ * as the text console does, and before it returns draws each cell it
+ * stored whose glyph or colour differs from what the framebuffer shows,
+ * which the object records: a call that scrolls many times writes each
+ * pixel once, and one that changes nothing writes none. A cell whose
+ * glyph has no pixel set is a fill of its background. The console never
+ * reads the framebuffer.
  *
  * A call nested in another (from an interrupt handler) draws the cells
  * it stores, and may find some of the other call's cells drawn by it:
@@ -100,18 +101,19 @@ size_t print_grid_bytes(const PrintFramebuffer *framebuffer, unsigned scale);
 /* As print_attach_framebuffer, with a grid of as many 8x16 cells as fit
  * at the scale: 1, or any at which 80x25 cells still fit. A 1920x1080
  * framebuffer at scale 1 holds 240x67 cells. The grid, centred with less
- * than a cell of black margin each side, lives in the memory given,
- * which must stay the console's while it is attached; print_columns and
+ * than a cell of black margin each side, lives in the memory given, which
+ * must stay the console's while it is attached; print_columns and
  * print_rows say its size, and every rule holds on it: the wrap at
  * print_columns, the scroll over print_rows. The cells shown so far
  * (before any attach, or by an earlier one) are laid at its top left,
  * each row cut to the new width, with the cursor on the same cell, and
  * cells never printed are black. When fewer rows fit than the cursor's
  * row needs, the rows above are lost from the top, so that the cursor
- * stays on the same line of text. Refused with PRINT_FRAMEBUFFER_SCALE
- * or PRINT_FRAMEBUFFER_MEMORY, as well as the other refusals, when
- * nothing changes. print_attach_framebuffer goes back to 80x25 the same
- * way. Attaching is not made on two CPUs at once, nor nested in itself. */
+ * stays on the same line of text; rows past the new height are cut.
+ * Refused with PRINT_FRAMEBUFFER_SCALE or PRINT_FRAMEBUFFER_MEMORY, as
+ * well as the other refusals, when nothing changes.
+ * print_attach_framebuffer goes back to 80x25 the same way. Attaching is
+ * not made on two CPUs at once, nor nested in itself. */
 int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
                       size_t bytes);
 
