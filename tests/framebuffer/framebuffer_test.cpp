@@ -605,15 +605,7 @@ const Full FULLS[] = {
 // clang-format on
 
 // The console and a grid's model, driven in step.
-struct GridDrive {
-    Grid model;
-    void str(const char *s)
-    {
-        print_str(s);
-        model.put_str(s);
-    }
-    void op(const Op &o) { apply_op(o, model); }
-};
+using GridDrive = BasicDrive<Grid>;
 
 // The sizes published, the cells, the cursor and the pixels, against the
 // model on the layout at the scale.
