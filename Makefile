@@ -400,11 +400,12 @@ $(BUILD)/console-fb-test: $(CONSOLE_TEST_SRC) $(FB_TEST_HDR) tests/framebuffer/a
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
 	    tests/framebuffer/attached.cpp $(BUILD)/c_api.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
-$(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgatext.o -o $@
+$(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h tests/serial/cp437.h $(CONSOLE_TEST_HDR) \
+                      $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgatext.o -o $@
 
-$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
+$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp tests/serial/cp437.h $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -Itests/serial $< \
 	    $(BUILD)/vgatext-fb.o -o $@
 
 $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
@@ -413,6 +414,22 @@ $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/f
 	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
 	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
+
+# A terminal (libvterm) reading the test kernel's serial output, beside
+# the screen the kernel read back.
+$(BUILD)/terminal-check: tests/emulator/terminal-check.cpp tests/serial/cp437.h
+	@./scripts/need /usr/include/vterm.h
+	@mkdir -p $(@D)
+	$(CXX) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
+
+# The serial companion's source with its port and interrupt flag given to
+# the test's stand-ins, mirroring the console object.
+$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/serial-stand-in.h tests/serial/cp437.h \
+                      kernel/vgaserial.cpp kernel/vgaserial.h \
+                      kernel/vgatext.h $(BUILD)/vgatext.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGASERIAL_STAND_IN -Ikernel -Itests/serial $< \
+	    kernel/vgaserial.cpp $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # The framebuffer console's pixels on host framebuffers with guard pages.
 $(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
@@ -506,7 +523,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
        $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
-       $(BUILD)/test-kernel-grid.iso
+       $(BUILD)/test-kernel-grid.iso $(BUILD)/serial-test $(BUILD)/terminal-check
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
@@ -518,9 +535,12 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 	@$(SUITE) console-fb-$(TAG) scripts/run-shards 3 $(BUILD)/console-fb-test
 	@$(SUITE) framebuffer-$(TAG) scripts/run-shards 2 $(BUILD)/framebuffer-test
 	@$(SUITE) format-$(TAG) $(BUILD)/format-test
+	@$(SUITE) serial-$(TAG) $(BUILD)/serial-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
+	@$(SUITE) terminal-$(TAG) $(BUILD)/terminal-check $(RESULTS)/qemu-serial.txt $(RESULTS)/qemu-guest.txt \
+	    every_byte_no_clear
 	@$(SUITE) qemu-no-serial-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect \
 	    $(RESULTS)/no-serial no-serial
 	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
@@ -645,14 +665,15 @@ fuzz: $(SAN)/fuzz-console $(SAN)/fuzz-format
 # The gates' own proof: fixtures that each must pass or fail a check, the
 # fuzz runner on a target with a planted fault, and the nested-call test on
 # the alternative console, which reads the cursor again mid-call.
-check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console
+check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console $(BUILD)/terminal-check
 	@./scripts/need $(CLANGXX)
 	@$(MAKE) --no-print-directory build/alternative/nested-test $(ALTERNATIVE)
 	@$(MAKE) --no-print-directory build/alternative/clang/nested-test $(ALTERNATIVE) \
 	    CXX=$(CLANGXX) BUILD=build/alternative/clang
 	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
 	    tests/object/fixtures.sh g++ $(CLANGXX)
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
+	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' TERMINAL_CHECK=$(BUILD)/terminal-check \
+	    ./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
 	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
 	@./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh \
 	    gcc build/alternative/nested-test clang build/alternative/clang/nested-test
@@ -732,12 +753,19 @@ $(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/base
 $(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h $(FB_DEPS) $(BUILD)/vgatext-fb.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug -o $@
 
+# The serial companion's mirror with its port a stand-in, beside the
+# mirror that sent each byte as it was.
+$(BUILD)/bench-serial: bench/bench_serial.cpp bench/serial-stand-in.h kernel/vgaserial.cpp kernel/vgaserial.h \
+                       $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGASERIAL_STAND_IN -Ikernel -Ibench $< \
+	    kernel/vgaserial.cpp $(BUILD)/vgatext.o -Wl,--strip-debug -o $@
+
 bench:
 	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)
-	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-kernel.bin build/bench-fb-kernel.bin \
-	    CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-kernel.bin \
-	    build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
+	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-serial build/bench-kernel.bin \
+	    build/bench-fb-kernel.bin CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-serial \
+	    build/clang/bench-kernel.bin build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
 	@bench/run.sh build/bench gcc build/bench-fb; s1=$$?; \
 	    GCC_GLYPH=build/bench-fb.glyph bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
 	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \

@@ -157,6 +157,33 @@ printf '%-16s | %-18s | %-52s | %-8s | %-16s\n' object ours 'a freestanding prin
 printf '%-16s | %-18s | %-52s | %-8s | %-16s %s\n' print_format.o \
     "$text B, $(awk -v t="$text" 'BEGIN { printf "%.1f", t / 1024 }') KB" 'the same kernel flags' '7.0 KB' \
     '<= 10240 B' "$verdict"
+
+# The serial companion's encoding, its port a stand-in: instructions a
+# byte of printable ASCII, which go out as they are, and of 0x80-0xFF,
+# which go out as UTF-8, beside the mirror that sent every byte as it was.
+serial_bench=$(dirname "$bench")/bench-serial
+serial_count() { # IMPL KIND N: the program's instructions
+    valgrind --tool=lackey --log-file="$work/serial" "$serial_bench" "$@" 2>/dev/null &&
+        awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); print $4 }' "$work/serial"
+}
+per_byte() { # IMPL KIND: instructions a byte, over 10 calls of 1000 bytes
+    local a b
+    a=$(serial_count "$1" "$2" 10) && b=$(serial_count "$1" "$2" 20) || exit 1
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b - a) / 10000 }'
+}
+printf '\n%s serial companion: instructions a byte sent, the port a stand-in\n' "$label"
+printf '%-16s | %6s | %-34s | %s\n' bytes ours 'baseline, each byte sent as it is' target
+for kind in ascii high; do
+    ours=$(per_byte vgaserial $kind) base=$(per_byte baseline $kind)
+    if [ $kind = ascii ]; then
+        what='printable ASCII' target='<= baseline + 2 (one comparison)' verdict=met
+        awk -v o="$ours" -v b="$base" 'BEGIN { exit !(o <= b + 2) }' || verdict=MISSED missed=1
+    else
+        what='0x80-0xFF, UTF-8' target=reported verdict=
+    fi
+    printf '%-16s | %6s | %34s | %s %s\n' "$what" "$ours" "$base" "$target" "$verdict"
+done
+
 [ -n "$fb_bench" ] || exit $missed
 
 # once IMPL OP: "reads writes instructions read-bytes written-bytes" of

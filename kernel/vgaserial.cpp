@@ -6,6 +6,38 @@
 
 #include "vgatext.h"
 
+#ifdef VGASERIAL_STAND_IN
+#include "serial-stand-in.h" // the host tests' port and interrupt flag, on their path
+#else
+namespace {
+
+void write_at(uint16_t port, uint16_t reg, uint8_t value)
+{
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port + reg)));
+}
+
+uint8_t read_at(uint16_t port, uint16_t reg)
+{
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port + reg)));
+    return value;
+}
+
+// Holds interrupts off on this CPU; returns the flags to restore.
+uint64_t interrupts_off()
+{
+    uint64_t flags;
+    asm volatile("pushfq; popq %0; cli" : "=r"(flags) : : "memory");
+    return flags;
+}
+
+void interrupts_restore(uint64_t flags)
+{
+    asm volatile("pushq %0; popfq" : : "r"(flags) : "memory", "cc");
+}
+} // namespace
+#endif
+
 namespace {
 
 // Register offsets from the port; with the divisor latch open (LCR bit 7)
@@ -29,18 +61,6 @@ uint16_t sent_color = NO_COLOR;
 // Set when the transmitter did not become ready in time: from then on,
 // each byte looks once, and is dropped unless there is room.
 bool stalled;
-
-void write_at(uint16_t port, uint16_t reg, uint8_t value)
-{
-    asm volatile("outb %0, %1" : : "a"(value), "Nd"(static_cast<uint16_t>(port + reg)));
-}
-
-uint8_t read_at(uint16_t port, uint16_t reg)
-{
-    uint8_t value;
-    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(static_cast<uint16_t>(port + reg)));
-    return value;
-}
 
 void write_register(uint16_t reg, uint8_t value)
 {
@@ -91,31 +111,74 @@ size_t sgr(uint8_t attribute, char *out_text)
     return n;
 }
 
-// The SGR of a colour other than the last one sent, whole: built first,
-// then sent with interrupts held off, so that a handler that prints
-// cannot put its bytes inside it.
-void set_color(uint8_t attribute)
+// Code page 437's glyphs as Unicode, for the bytes that are not printable
+// ASCII: a terminal would take 0x00-0x1F and 0x7F as controls, and 0x80 up
+// as no character at all. 0x00, blank on the screen, is a space; 0xFF, a
+// blank too, the no-break space.
+constexpr uint16_t LOW_GLYPHS[0x20] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr uint16_t HIGH_GLYPHS[0x81] = { // 0x7F to 0xFF
+    0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB,
+    0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3,
+    0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB,
+    0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551,
+    0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E,
+    0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565,
+    0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590,
+    0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9,
+    0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7,
+    0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// A byte other than printable ASCII and '\n', as its glyph in UTF-8: two
+// bytes below U+0800, three from there.
+void send_glyph(uint8_t byte)
 {
-    if (__atomic_load_n(&sent_color, __ATOMIC_RELAXED) == attribute)
-        return;
+    const unsigned code = byte < 0x7F ? LOW_GLYPHS[byte & 0x1F] : HIGH_GLYPHS[byte - 0x7F];
+    if (code < 0x80) {
+        send(static_cast<uint8_t>(code));
+    } else if (code < 0x800) {
+        send(static_cast<uint8_t>(0xC0 | code >> 6));
+        send(static_cast<uint8_t>(0x80 | (code & 0x3F)));
+    } else {
+        send(static_cast<uint8_t>(0xE0 | code >> 12));
+        send(static_cast<uint8_t>(0x80 | (code >> 6 & 0x3F)));
+        send(static_cast<uint8_t>(0x80 | (code & 0x3F)));
+    }
+}
+
+// The SGR of a colour other than the last one sent, whole.
+[[gnu::noinline]] void send_color(uint8_t attribute)
+{
     char text[12];
     const size_t n = sgr(attribute, text);
-    uint64_t flags;
-    asm volatile("pushfq; popq %0; cli" : "=r"(flags) : : "memory");
     for (size_t i = 0; i < n; ++i)
         send(static_cast<uint8_t>(text[i]));
     __atomic_store_n(&sent_color, attribute, __ATOMIC_RELAXED);
-    asm volatile("pushq %0; popfq" : : "r"(flags) : "memory", "cc");
 }
 
+// Each byte goes out with interrupts held off, from the check of the
+// colour last sent to the byte's last UTF-8 byte: a handler that prints
+// comes before that check or after the byte, so that neither its bytes nor
+// its colour land between a byte and the SGR it is sent in.
 void mirror(const char *text, size_t length, uint8_t attribute)
 {
     for (size_t i = 0; i < length; ++i) {
-        // Again before each byte: a handler may have sent another colour.
-        set_color(attribute);
-        if (text[i] == '\n')
+        const auto byte = static_cast<uint8_t>(text[i]);
+        const uint64_t flags = interrupts_off();
+        if (__atomic_load_n(&sent_color, __ATOMIC_RELAXED) != attribute)
+            send_color(attribute);
+        if (static_cast<uint8_t>(byte - 0x20) < 0x5F) [[likely]] {
+            send(byte);
+        } else if (byte == '\n') {
             send('\r');
-        send(static_cast<uint8_t>(text[i]));
+            send('\n');
+        } else {
+            send_glyph(byte);
+        }
+        interrupts_restore(flags);
     }
 }
 

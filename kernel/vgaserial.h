@@ -1,10 +1,15 @@
 /* SPDX-License-Identifier: MIT */
 /* A 16550 serial port as a second screen, beside the console: once
  * attached, every byte the console prints goes out on the port as well,
- * '\n' as CR LF, and each change of colour as one ANSI SGR sequence before
- * the next byte (30-37 and 40-47, 90-97 and 100-107 for the bright
- * colours), so that a terminal shows the screen's colours. It sets the
- * console's print_mirror; the kernel must let port I/O through (ring 0
+ * as the screen shows it: '\n' as CR LF, printable ASCII as itself, and
+ * every other byte as its code page 437 glyph in UTF-8 (0x1B as U+2190,
+ * 0xC4 as U+2500; 0x00 as a space, 0xFF as U+00A0), so that no printed
+ * byte reaches the terminal as a control. Each change of colour goes out
+ * as one ANSI SGR sequence before the next byte (30-37 and 40-47, 90-97
+ * and 100-107 for the bright colours). On one CPU, a byte, its colour
+ * check and any SGR before it go out with interrupts held off, so that a
+ * handler that prints comes before or after them, never between. It sets
+ * the console's print_mirror; the kernel must let port I/O through (ring 0
  * does). Every wait for the transmitter is bounded: a UART that stops
  * answering loses bytes, and never hangs the kernel. There is no lock:
  * calls on several CPUs may interleave their bytes. */

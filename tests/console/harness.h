@@ -2,8 +2,10 @@
 // Runs a stream of operations through the console and the model at once
 // and checks after every step that they agree, that nothing outside the
 // screen changed, that the screen not in use did not change at all, and
-// that the mirror got the operation's bytes, once, in its colour. Shared
-// by the differential test and the fuzzer.
+// that the mirror got the operation's bytes, once, in its colour, with the
+// screen already as the operation leaves it, and was not called for an
+// operation that prints no bytes. Shared by the differential test and the
+// fuzzer.
 #pragma once
 
 #include <cstdio>
@@ -14,11 +16,12 @@
 #include "screen.h"
 
 // What the mirror was given in one step: its calls, and the first one's
-// bytes and colour.
+// bytes and colour, and the screen it could read then.
 struct Mirrored {
     std::string bytes;
     uint8_t color;
     size_t calls;
+    uint8_t screen[GuardedScreen::BYTES];
 
     static Mirrored *now;
     static void record(const char *text, size_t length, uint8_t in_color)
@@ -26,6 +29,7 @@ struct Mirrored {
         if (now->calls++ == 0) {
             now->bytes.assign(text, length);
             now->color = in_color;
+            std::memcpy(now->screen, buffer, sizeof now->screen);
         }
     }
 };
@@ -86,9 +90,16 @@ private:
     std::string check_mirror(const std::string &want, uint8_t in_color) const
     {
         const Mirrored &m = mirrored_;
-        if (want.empty() && (m.calls == 0 || (m.calls == 1 && m.bytes.empty())))
+        if (want.empty() && m.calls == 0)
             return "";
         char why[160];
+        if (want.empty()) {
+            std::snprintf(why, sizeof why,
+                          "the mirror was called %zu times (first with %zu bytes) "
+                          "for an operation that printed none",
+                          m.calls, m.bytes.size());
+            return why;
+        }
         if (m.calls != 1) {
             std::snprintf(why, sizeof why, "the mirror was called %zu times, not once", m.calls);
             return why;
@@ -104,6 +115,8 @@ private:
                           m.color, in_color);
             return why;
         }
+        if (std::memcmp(m.screen, screens_[active_].bytes(), sizeof m.screen) != 0)
+            return "the mirror was called before the operation's cells were on the screen";
         return "";
     }
 

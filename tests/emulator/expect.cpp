@@ -2,7 +2,8 @@
 // The host run of the emulator scenarios, on the same console object:
 // prints the dump the emulator's must match, and, where SERIAL_EXPECT
 // names a file, writes there the bytes the kernel's serial mirror must
-// send for them: each colour change as an SGR sequence, '\n' as CR LF.
+// send for them: each colour change as an SGR sequence, '\n' as CR LF, and
+// every other byte as its code page 437 glyph in UTF-8.
 //
 // Built with VGATEXT_FB, on the framebuffer console, it also runs the
 // framebuffer scene, on a framebuffer in memory, and given the guest's
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cp437.h"
 #include "scenarios.h"
 #ifdef VGATEXT_FB
 #include "framebuffer.h"
@@ -52,8 +54,9 @@ void to_serial(const char *text, size_t length, uint8_t color)
             last_color = color;
         }
         if (text[i] == '\n')
-            std::fputc('\r', serial);
-        std::fputc(text[i], serial);
+            std::fputs("\r\n", serial);
+        else
+            std::fputs(cp437::glyph(static_cast<uint8_t>(text[i])).c_str(), serial);
     }
 }
 

@@ -183,11 +183,36 @@ inline void clears(Drive &d)
     d.clear_row_(1000);
 }
 
+// Every byte, in a colour a row of the code page's chart, bright
+// backgrounds too.
 inline void control_bytes(Drive &d)
 {
-    for (int b = 1; b < 256; ++b)
+    for (int b = 1; b < 256; ++b) {
+        if (b % 16 == 0 || b == 1)
+            d.set_color(static_cast<uint8_t>(15 - b / 16), static_cast<uint8_t>(b / 16));
         d.ch(static_cast<char>(b));
+    }
     d.ch('\0');
+}
+
+// What a serial terminal that is sent the console's output must show as
+// the screen does: lines in colours of their own, some of which wrap,
+// enough of them that every row is scrolled in, then every byte value in
+// colours again, none of it cleared.
+inline void every_byte_no_clear(Drive &d)
+{
+    for (int line = 0; line < 40; ++line) {
+        d.set_color(static_cast<uint8_t>(line % 16), static_cast<uint8_t>((line * 7 + 3) % 16));
+        const int length = line % 5 == 0 ? 120 : 20 + line;
+        for (int i = 0; i < length; ++i)
+            d.ch(static_cast<char>(' ' + (line + i) % 95));
+        d.newline();
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (b % 32 == 0)
+            d.set_color(static_cast<uint8_t>(b / 32 + 8), static_cast<uint8_t>(b / 32));
+        d.ch(static_cast<char>(b));
+    }
 }
 
 inline void random_stream(Drive &d)
@@ -220,6 +245,7 @@ inline int run_all(Drive &d, Emit emit, Char *screen)
         {"clears", clears},
         {"control_bytes", control_bytes},
         {"random_stream", random_stream},
+        {"every_byte_no_clear", every_byte_no_clear},
     };
 
     // First, the state as loaded: nothing has been set up or assigned but

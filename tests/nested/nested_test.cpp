@@ -152,6 +152,9 @@ const Nested NESTEDS[] = {
      [](TestDrive &d) { d.str(to_bottom); d.str(full_row); d.str("\n"); }, false},
     {"the mirror cleared, a line, the mirror set again",
      [](TestDrive &d) { print_mirror = nullptr; d.str("unmirrored\n"); print_mirror = count_mirrored; }, false},
+    // As print_serial_detach does: the interrupted call must not read the
+    // hook again and call address 0.
+    {"the mirror detached, left null", [](TestDrive &) { print_mirror = nullptr; }, false},
 #ifdef VGATEXT_FB
     {"attaching a grid of another size", attach_another_size, true},
 #endif

@@ -185,3 +185,19 @@ chmod +x "$work/sharded"
 expect "a failed shard fails the run and shows its failure" 1 '^\[  FAILED  \] Shard\.one' \
     "$top/scripts/run-shards" 3 "$work/sharded"
 expect "every shard's output is shown" 1 '^\[       OK \] Shard\.2 ' "$top/scripts/run-shards" 3 "$work/sharded"
+
+# -- tests/emulator/terminal-check.cpp -------------------------------------------------
+# A screen of 'A' in light grey on black, and the serial bytes that show it,
+# or one cell other. TERMINAL_CHECK is the built program.
+{
+    echo 'screen all_a row 18 col 50 color 07'
+    for _ in $(seq 25); do printf '4107%.0s' $(seq 80); echo; done
+} >"$work/all-a.txt"
+{ printf '\033[37;40m'; printf 'A%.0s' $(seq 2000); } >"$work/all-a.serial"
+{ printf '\033[37;40m'; printf 'A%.0s' $(seq 1000); printf B; printf 'A%.0s' $(seq 999); } >"$work/one-b.serial"
+expect 'a terminal that shows the screen passes' 0 '^ok the terminal reading COM1 shows screen all_a' \
+    "$TERMINAL_CHECK" "$work/all-a.serial" "$work/all-a.txt" all_a
+expect 'one cell other fails, and is named' 0 '^FAIL .* in 1 of 2000 cells' \
+    "$TERMINAL_CHECK" "$work/one-b.serial" "$work/all-a.txt" all_a
+expect 'a screen missing from the log fails' 0 '^FAIL no serial bytes .*, or no screen other' \
+    "$TERMINAL_CHECK" "$work/all-a.serial" "$work/all-a.txt" other
