@@ -148,6 +148,22 @@ $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
 	rm -f $@
 	ar rcsD $@ $^
 
+# The same archives with every symbol the objects define, and every
+# reference to one, given the prefix vgatext_, for kernels whose own names
+# would clash (buffer, row, col): the headers declare those names when
+# VGATEXT_PREFIXED is defined.
+$(BUILD)/prefixed/symbols: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(COMPANIONS)
+	@mkdir -p $(@D)
+	nm -g --defined-only $^ | awk 'NF == 3 { print $$3, "vgatext_" $$3 }' | sort -u >$@
+$(BUILD)/prefixed/%.o: $(BUILD)/%.o $(BUILD)/prefixed/symbols
+	objcopy --redefine-syms=$(BUILD)/prefixed/symbols $< $@
+PREFIXED_COMPANIONS := $(patsubst $(BUILD)/%,$(BUILD)/prefixed/%,$(COMPANIONS))
+$(BUILD)/libvgatext-prefixed.a: $(BUILD)/prefixed/vgatext.o $(PREFIXED_COMPANIONS)
+$(BUILD)/libvgatext-fb-prefixed.a: $(BUILD)/prefixed/vgatext-fb.o $(PREFIXED_COMPANIONS)
+$(BUILD)/libvgatext-prefixed.a $(BUILD)/libvgatext-fb-prefixed.a:
+	rm -f $@
+	ar rcsD $@ $^
+
 # The tool and its man page; the console as a library, laid out as a -dev
 # package lays one out: its headers in a folder of their own, its archives
 # in lib/ and its objects in lib/vgatext/, and a pkg-config file for each
@@ -157,24 +173,29 @@ INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
 INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h \
                      kernel/vgaserial.h
 INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o
+ARCHIVES          := libvgatext libvgatext-fb libvgatext-prefixed libvgatext-fb-prefixed
 INSTALLED_CONSOLE := $(patsubst kernel/%,include/vgatext/%,$(INSTALLED_HEADERS)) \
-                     $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) lib/libvgatext.a lib/libvgatext-fb.a \
-                     lib/pkgconfig/vgatext.pc lib/pkgconfig/vgatext-fb.pc
-install: $(BUILD)/vostel-version $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS)) $(BUILD)/libvgatext.a \
-         $(BUILD)/libvgatext-fb.a
+                     $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) $(patsubst %,lib/%.a,$(ARCHIVES)) \
+                     $(patsubst lib%,lib/pkgconfig/%.pc,$(ARCHIVES))
+install: $(BUILD)/vostel-version $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS)) $(patsubst %,$(BUILD)/%.a,$(ARCHIVES))
 	install -D -m 755 $(BUILD)/vostel-version $(DESTDIR)$(PREFIX)/bin/vostel-version
 	install -D -m 644 vostel/vostel-version.1 $(DESTDIR)$(PREFIX)/share/man/man1/vostel-version.1
 	install -D -m 644 -t $(DESTDIR)$(PREFIX)/include/vgatext $(INSTALLED_HEADERS)
 	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib/vgatext $(addprefix $(BUILD)/,$(INSTALLED_OBJECTS))
-	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a
+	install -D -m 644 -t $(DESTDIR)$(PREFIX)/lib $(patsubst %,$(BUILD)/%.a,$(ARCHIVES))
 	install -d $(DESTDIR)$(PREFIX)/lib/pkgconfig
-	for pc in vgatext vgatext-fb; do \
+	for pc in $(patsubst lib%,%,$(ARCHIVES)); do \
 	    case $$pc in \
-	    vgatext) what='the 80x25 VGA text screen' ;; \
-	    *) what='a pixel framebuffer (UEFI, VBE) or the VGA text screen' ;; \
+	    vgatext*-fb*) what='a pixel framebuffer (UEFI, VBE) or the VGA text screen' ;; \
+	    *) what='the 80x25 VGA text screen' ;; \
+	    esac; \
+	    case $$pc in \
+	    *-prefixed) defines=' -DVGATEXT_PREFIXED' names=', every name prefixed with vgatext_' ;; \
+	    *) defines= names= ;; \
 	    esac; \
 	    sed -e 's|@PREFIX@|$(PREFIX)|' -e "s|@VERSION@|$$($(BUILD)/vostel-version)|" -e "s|@LIBRARY@|$$pc|" \
-	        -e "s|@SCREEN@|$$what|" kernel/vgatext.pc.in >$(DESTDIR)$(PREFIX)/lib/pkgconfig/$$pc.pc || exit 1; \
+	        -e "s|@SCREEN@|$$what|" -e "s|@DEFINES@|$$defines|" -e "s|@NAMES@|$$names|" \
+	        kernel/vgatext.pc.in >$(DESTDIR)$(PREFIX)/lib/pkgconfig/$$pc.pc || exit 1; \
 	done
 
 uninstall:
@@ -353,6 +374,15 @@ $(BUILD)/%.bin: $(BUILD)/kernel/%.elf
 	objcopy -O binary $< $@
 
 iso: $(BUILD)/vostel-demo.iso
+
+# Without X the demo draws in the terminal, so make run needs one on its
+# output: piped or redirected, it says so in one line before building
+# anything. Make sets MAKE_TERMOUT when its output is a terminal.
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+ifeq ($(MAKE_TERMOUT)$(DISPLAY),)
+$(error make run: no terminal on the output to draw the demo in; run it in one, or see make help)
+endif
+endif
 
 run: $(BUILD)/vostel-demo.iso
 	@./scripts/need qemu-system-x86_64

@@ -21,20 +21,42 @@
 #include <stdarg.h>
 #include <stddef.h>
 
-/* GCC checks the arguments of a literal format as printf's (%b and %B as
- * C23's binary), and a %d given a string warns; its calls go through the
- * macros below, which keep -pedantic quiet about %b in C before C23. That
- * needs variadic macros (C99, C++11): under C89 and C++98 nothing is
- * checked. Clang 14 does not know %b, so under Clang nothing is checked:
- * a format that uses it would warn, and mislead the check of the
- * arguments after it. */
-#if defined(__GNUC__) && !defined(__clang__) &&    \
+/* GCC, and Clang from version 19, check the arguments of a literal format
+ * as printf's (%b and %B as C23's binary, with every length modifier): a
+ * %d given a string warns. Clang 15 and earlier do not know %b, and Clang
+ * 16 warns of %lb and the other lengths with it, so under Clang before 19
+ * nothing is checked: such a format would warn, and mislead the check of
+ * the arguments after it. GCC's calls go through the macros below, which
+ * keep -pedantic quiet about %b in C before C23; that needs variadic
+ * macros (C99, C++11): under C89 and C++98 GCC checks nothing. */
+#if defined(__clang__)
+#if __clang_major__ >= 19
+#define PRINT_FORMAT_CHECKED(string, first) __attribute__((__format__(__printf__, string, first)))
+#endif
+#elif defined(__GNUC__) &&                         \
     (defined(__cplusplus) ? __cplusplus >= 201103L \
                           : defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
 #define PRINT_FORMAT_EXTENSION 1
 #define PRINT_FORMAT_CHECKED(string, first) __attribute__((__format__(__printf__, string, first)))
-#else
+#endif
+#ifndef PRINT_FORMAT_CHECKED
 #define PRINT_FORMAT_CHECKED(string, first)
+#endif
+
+/* The prefixed names (see vgatext.h). Under GCC, print_format and its
+ * kin are called through the macros at the end, which name the prefixed
+ * functions themselves. */
+#ifdef VGATEXT_PREFIXED
+#define print_vformat_to vgatext_print_vformat_to
+#ifndef PRINT_FORMAT_EXTENSION
+#define print_format vgatext_print_format
+#define print_vformat vgatext_print_vformat
+#define print_snformat vgatext_print_snformat
+#define print_vsnformat vgatext_print_vsnformat
+#endif
+#define PRINT_FORMAT_NAME(name) vgatext_##name
+#else
+#define PRINT_FORMAT_NAME(name) name
 #endif
 
 #ifdef __cplusplus
@@ -63,23 +85,24 @@ int print_vformat_to(print_sink sink, void *context, const char *format, va_list
  * Every function here uses at most 384 bytes of stack, the console's or
  * the sink's own not counted: the frame of the call, the 32-character
  * chunk, and the one formatter all of them share. */
-int print_format(const char *format, ...) PRINT_FORMAT_CHECKED(1, 2);
-int print_vformat(const char *format, va_list args) PRINT_FORMAT_CHECKED(1, 0);
+int PRINT_FORMAT_NAME(print_format)(const char *format, ...) PRINT_FORMAT_CHECKED(1, 2);
+int PRINT_FORMAT_NAME(print_vformat)(const char *format, va_list args) PRINT_FORMAT_CHECKED(1, 0);
 
 /* Formats into dest as snprintf does: at most size - 1 characters and a
  * NUL; with a size of 0 nothing is written, and dest may be null. A null
  * format writes an empty string and returns 0. */
-int print_snformat(char *dest, size_t size, const char *format, ...) PRINT_FORMAT_CHECKED(3, 4);
-int print_vsnformat(char *dest, size_t size, const char *format, va_list args)
+int PRINT_FORMAT_NAME(print_snformat)(char *dest, size_t size, const char *format, ...)
+    PRINT_FORMAT_CHECKED(3, 4);
+int PRINT_FORMAT_NAME(print_vsnformat)(char *dest, size_t size, const char *format, va_list args)
     PRINT_FORMAT_CHECKED(3, 0);
 
 #if defined(PRINT_FORMAT_EXTENSION)
 /* Calls under __extension__, so that -pedantic does not hold %b and %B
  * against C before C23; the functions' addresses are as before. */
-#define print_format(...) (__extension__ print_format(__VA_ARGS__))
-#define print_vformat(...) (__extension__ print_vformat(__VA_ARGS__))
-#define print_snformat(...) (__extension__ print_snformat(__VA_ARGS__))
-#define print_vsnformat(...) (__extension__ print_vsnformat(__VA_ARGS__))
+#define print_format(...) (__extension__ PRINT_FORMAT_NAME(print_format)(__VA_ARGS__))
+#define print_vformat(...) (__extension__ PRINT_FORMAT_NAME(print_vformat)(__VA_ARGS__))
+#define print_snformat(...) (__extension__ PRINT_FORMAT_NAME(print_snformat)(__VA_ARGS__))
+#define print_vsnformat(...) (__extension__ PRINT_FORMAT_NAME(print_vsnformat)(__VA_ARGS__))
 #endif
 
 #ifdef __cplusplus

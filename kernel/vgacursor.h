@@ -7,6 +7,12 @@
  * the calls do nothing anyone sees. */
 #pragma once
 
+#ifdef VGATEXT_PREFIXED /* see vgatext.h */
+#define print_cursor_move vgatext_print_cursor_move
+#define print_cursor_show vgatext_print_cursor_show
+#define print_cursor_hide vgatext_print_cursor_hide
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

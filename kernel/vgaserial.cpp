@@ -216,4 +216,16 @@ void print_serial_detach(void)
     print_mirror = nullptr;
 }
 
+const char *print_serial_result_name(int result)
+{
+    switch (result) {
+    case PRINT_SERIAL_ATTACHED:
+        return "attached";
+    case PRINT_SERIAL_NO_UART:
+        return "no UART";
+    default:
+        return "unknown result";
+    }
+}
+
 } // extern "C"

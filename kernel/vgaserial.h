@@ -17,6 +17,12 @@
 
 #include <stdint.h>
 
+#ifdef VGATEXT_PREFIXED /* see vgatext.h */
+#define print_serial_attach vgatext_print_serial_attach
+#define print_serial_detach vgatext_print_serial_detach
+#define print_serial_result_name vgatext_print_serial_result_name
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -34,6 +40,10 @@ int print_serial_attach(uint16_t port);
 
 /* Stops the mirror: print_mirror is null again. */
 void print_serial_detach(void);
+
+/* What a result of print_serial_attach says, as a constant string:
+ * "attached", "no UART"; "unknown result" for any other value. */
+const char *print_serial_result_name(int result);
 
 #ifdef __cplusplus
 }

@@ -366,3 +366,56 @@ extern "C" int print_attach_multiboot2_grid(const void *boot_information, unsign
     return found != PRINT_FRAMEBUFFER_ATTACHED ? found
                                                : print_attach_grid(&fb, scale, memory, bytes);
 }
+
+extern "C" int print_attach_multiboot2_mapped(const void *boot_information, void *framebuffer)
+{
+    PrintFramebuffer fb;
+    const int found = read_boot_information(boot_information, fb);
+    if (found != PRINT_FRAMEBUFFER_ATTACHED)
+        return found;
+    fb.address = framebuffer;
+    return print_attach_framebuffer(&fb);
+}
+
+extern "C" int print_attach_multiboot2_grid_mapped(const void *boot_information, void *framebuffer,
+                                                   unsigned scale, void *memory, size_t bytes)
+{
+    PrintFramebuffer fb;
+    const int found = read_boot_information(boot_information, fb);
+    if (found != PRINT_FRAMEBUFFER_ATTACHED)
+        return found;
+    fb.address = framebuffer;
+    return print_attach_grid(&fb, scale, memory, bytes);
+}
+
+extern "C" const char *print_framebuffer_result_name(int result)
+{
+    switch (result) {
+    case PRINT_FRAMEBUFFER_ATTACHED:
+        return "attached";
+    case PRINT_FRAMEBUFFER_NO_ADDRESS:
+        return "no framebuffer address";
+    case PRINT_FRAMEBUFFER_DEPTH:
+        return "bits per pixel not 15, 16, 24 or 32";
+    case PRINT_FRAMEBUFFER_TOO_SMALL:
+        return "framebuffer too small";
+    case PRINT_FRAMEBUFFER_CHANNELS:
+        return "colour channels outside the pixel";
+    case PRINT_FRAMEBUFFER_NO_INFORMATION:
+        return "no boot information";
+    case PRINT_FRAMEBUFFER_NO_TAG:
+        return "no framebuffer tag";
+    case PRINT_FRAMEBUFFER_INDEXED:
+        return "framebuffer not direct RGB";
+    case PRINT_FRAMEBUFFER_TEXT:
+        return "EGA text framebuffer";
+    case PRINT_FRAMEBUFFER_TRUNCATED:
+        return "boot information truncated";
+    case PRINT_FRAMEBUFFER_SCALE:
+        return "scale at which 80x25 does not fit";
+    case PRINT_FRAMEBUFFER_MEMORY:
+        return "grid memory unusable";
+    default:
+        return "unknown result";
+    }
+}

@@ -32,6 +32,17 @@
 
 #include "vgatext.h"
 
+#ifdef VGATEXT_PREFIXED /* see vgatext.h */
+#define print_attach_framebuffer vgatext_print_attach_framebuffer
+#define print_attach_multiboot2 vgatext_print_attach_multiboot2
+#define print_grid_bytes vgatext_print_grid_bytes
+#define print_attach_grid vgatext_print_attach_grid
+#define print_attach_multiboot2_grid vgatext_print_attach_multiboot2_grid
+#define print_attach_multiboot2_mapped vgatext_print_attach_multiboot2_mapped
+#define print_attach_multiboot2_grid_mapped vgatext_print_attach_multiboot2_grid_mapped
+#define print_framebuffer_result_name vgatext_print_framebuffer_result_name
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -121,6 +132,20 @@ int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void 
  * as print_attach_multiboot2 finds it. */
 int print_attach_multiboot2_grid(const void *boot_information, unsigned scale, void *memory,
                                  size_t bytes);
+
+/* For a kernel that maps the framebuffer at another address than its
+ * physical one (a higher-half kernel): print_attach_multiboot2 and
+ * print_attach_multiboot2_grid with `framebuffer`, where the kernel mapped
+ * the tag's physical address (pitch x height bytes of it), in its place.
+ * The same refusals; a null `framebuffer` is PRINT_FRAMEBUFFER_NO_ADDRESS. */
+int print_attach_multiboot2_mapped(const void *boot_information, void *framebuffer);
+int print_attach_multiboot2_grid_mapped(const void *boot_information, void *framebuffer,
+                                        unsigned scale, void *memory, size_t bytes);
+
+/* What a result of the attach calls says, as a constant string:
+ * "attached", "no framebuffer tag", and so on; "unknown result" for any
+ * other value. */
+const char *print_framebuffer_result_name(int result);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,28 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Names that cannot clash. With VGATEXT_PREFIXED defined before the first
+ * include, these headers declare the names of the prefixed archives
+ * (pkg-config vgatext-prefixed or vgatext-fb-prefixed), in which every
+ * symbol starts with vgatext_. The print_ names are still written as they
+ * are, as macros for the prefixed ones; buffer, row, col, color, Char and
+ * clear_row, which a kernel may well have of its own, are declared only
+ * with the prefix: vgatext_buffer, vgatext_row, and so on. */
+#ifdef VGATEXT_PREFIXED
+#define VGATEXT_NAME(name) vgatext_##name
+#define print_clear vgatext_print_clear
+#define print_newline vgatext_print_newline
+#define print_char vgatext_print_char
+#define print_str vgatext_print_str
+#define print_text vgatext_print_text
+#define print_set_color vgatext_print_set_color
+#define print_mirror vgatext_print_mirror
+#define print_columns vgatext_print_columns
+#define print_rows vgatext_print_rows
+#else
+#define VGATEXT_NAME(name) name
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -41,10 +63,10 @@ enum {
 
 /* One screen cell as the display reads it: the glyph byte, then the
  * attribute (foreground in bits 0-3, background in bits 4-7). */
-typedef struct Char {
+typedef struct VGATEXT_NAME(Char) {
     uint8_t character;
     uint8_t color;
-} Char;
+} VGATEXT_NAME(Char);
 
 /* clang-tidy 14 takes these declarations for definitions with dynamic
  * initialisers; they are defined, statically, in vgatext.cpp. */
@@ -52,15 +74,15 @@ typedef struct Char {
 
 /* First of the 80x25 cells, row-major; 0xB8000 until the kernel assigns
  * another address. Every later operation goes through the new address. */
-extern Char *buffer;
+extern VGATEXT_NAME(Char) * VGATEXT_NAME(buffer);
 /* Cursor column, 0..80; 80 means the row is full and the next printable
  * character first moves to the next row. */
-extern size_t col;
+extern size_t VGATEXT_NAME(col);
 /* Cursor row, 0..24. */
-extern size_t row;
+extern size_t VGATEXT_NAME(row);
 /* Attribute for every character written and row cleared from now on;
  * starts as 0x0F, white on black. */
-extern uint8_t color;
+extern uint8_t VGATEXT_NAME(color);
 /* A second destination for what is printed (a serial port, a log ring),
  * null until the kernel sets it. Every operation that prints calls it once,
  * read once per call, with the bytes it printed, in order, and the colour
@@ -84,7 +106,7 @@ extern VGATEXT_GRID_SIZE size_t print_rows;
 
 /* Fills row 0..24 with spaces in the current colour; a row of 25 or more
  * writes nothing. The cursor is not touched. */
-void clear_row(size_t row);
+void VGATEXT_NAME(clear_row)(size_t row);
 
 /* Fills all 25 rows with spaces in the current colour. The cursor stays
  * where it was, so output continues at its old position. */

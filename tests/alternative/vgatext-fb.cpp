@@ -340,4 +340,49 @@ int print_attach_multiboot2_grid(const void *information, unsigned at_scale, voi
                                                : found;
 }
 
+// The tag read as above, its address replaced by the kernel's mapping.
+static int read_mapped(const void *information, void *mapped, PrintFramebuffer &d)
+{
+    const int found = read_information(information, d);
+    d.address = mapped;
+    return found;
+}
+
+int print_attach_multiboot2_mapped(const void *information, void *mapped)
+{
+    PrintFramebuffer d;
+    const int found = read_mapped(information, mapped, d);
+    return found == PRINT_FRAMEBUFFER_ATTACHED ? print_attach_framebuffer(&d) : found;
+}
+
+int print_attach_multiboot2_grid_mapped(const void *information, void *mapped, unsigned at_scale,
+                                        void *memory, size_t bytes)
+{
+    PrintFramebuffer d;
+    const int found = read_mapped(information, mapped, d);
+    return found == PRINT_FRAMEBUFFER_ATTACHED ? print_attach_grid(&d, at_scale, memory, bytes)
+                                               : found;
+}
+
+const char *print_framebuffer_result_name(int result)
+{
+    static const char *const names[] = {
+        "attached",
+        "no address",
+        "unsupported depth",
+        "smaller than 640x400",
+        "bad colour channels",
+        "no boot information",
+        "no framebuffer tag",
+        "not RGB",
+        "text mode",
+        "truncated tags",
+        "bad scale",
+        "bad memory",
+    };
+    return result >= 0 && result < static_cast<int>(sizeof names / sizeof names[0])
+               ? names[result]
+               : "unknown result";
+}
+
 } // extern "C"

@@ -2,7 +2,9 @@
 # Attaches gdb to the demo kernel as `make debug` does, from another
 # folder, stops at kernel_main (its own line, not one inlined into it), then at the console's print_clear function the second time
 # the demo calls it, and reads the console's own variables and the screen
-# through `buffer`; then returns from that call and reads them again.
+# through `buffer`; then runs to the return address the call was made with
+# (read from the stack at the function's first instruction, so that how
+# the console's code is inlined does not matter) and reads them again.
 #
 # What it expects follows from the demo's calls alone: before its second
 # print_clear the demo has printed 40 lines "scrolling: line N" and a
@@ -12,6 +14,8 @@
 # leaves the cursor where it was. No console calls print_clear itself.
 # Runs headless, and gdb reaches QEMU through a socket file of the run's
 # own, not a port.
+# Then `make run` with no terminal on its output, piped, as from a script:
+# it says so in one line, and fails.
 #   tests/debug/check-gdb.sh ISO KERNEL_ELF LOG_DIR
 set -u
 iso=$1 elf=$(realpath "$2") logs=$(realpath -m "$3")
@@ -35,7 +39,8 @@ timeout 120 gdb -batch -nx -ex "target remote $sock" -ex "directory $top" -x "$t
     -ex 'break *print_clear' -ex continue -ex continue \
     -ex 'info symbol $pc' \
     -ex 'print row' -ex 'print col' -ex 'print/x color' -ex 'x/8hx buffer' \
-    -ex finish -ex 'print row' -ex 'print col' -ex 'x/8hx buffer' \
+    -ex 'set $returns_to = *(void **)$sp' -ex 'delete 2' -ex 'tbreak *$returns_to' -ex continue \
+    -ex 'print (int)($pc == $returns_to)' -ex 'print row' -ex 'print col' -ex 'x/8hx buffer' \
     "$elf" >"$log" 2>&1
 status=$?
 
@@ -60,7 +65,16 @@ expect 'col is 0' '^\$2 = 0$'
 expect 'color is light grey on black' '^\$3 = 0x7$'
 expect 'buffer shows "scrollin" in 0x0A' \
     '^0xb8000:[[:space:]]+0x0a73[[:space:]]+0x0a63[[:space:]]+0x0a72[[:space:]]+0x0a6f[[:space:]]+0x0a6c[[:space:]]+0x0a6c[[:space:]]+0x0a69[[:space:]]+0x0a6e$'
-expect 'after the clear row is 24' '^\$4 = 24$'
-expect 'after the clear col is 0' '^\$5 = 0$'
+expect 'stops where print_clear returns to' '^\$4 = 1$'
+expect 'after the clear row is 24' '^\$5 = 24$'
+expect 'after the clear col is 0' '^\$6 = 0$'
 expect 'after the clear buffer shows blanks in 0x07' \
     '^0xb8000:([[:space:]]+0x0720){8}$'
+
+env -u DISPLAY make -C "$top" --no-print-directory run </dev/null 2>&1 | cat >"$work/run.txt"
+run_status=${PIPESTATUS[0]}
+if [ "$run_status" -ne 0 ] && [ "$(wc -l <"$work/run.txt")" = 1 ] && grep -q 'no terminal' "$work/run.txt"; then
+    echo "ok make run with no terminal on its output says so in one line, and fails ($run_status)"
+else
+    echo "FAIL make run with no terminal: status $run_status, output: $(head -c 400 "$work/run.txt")"
+fi

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <climits>
 #include <cstdarg>
+#include <set>
+#include <string>
 #include <ucontext.h>
 
 #include "framebuffer.h"
@@ -441,6 +444,19 @@ const Boot BOOTS[] = {
         GuardedFramebuffer fb(LAYOUTS[0]);
         GuardedPage page;
         as_before(b.name, print_attach_multiboot2(b.place(page, fb.description())), b.result, fb);
+        const std::string mapped = std::string(b.name) + ", mapped elsewhere";
+        as_before(mapped.c_str(),
+                  print_attach_multiboot2_mapped(b.place(page, fb.description()), fb.pixels()),
+                  b.result, fb);
+    }
+    {
+        GuardedFramebuffer fb(LAYOUTS[0]);
+        GuardedPage page;
+        Block b;
+        b.tag(TAG_FRAMEBUFFER, framebuffer_body(fb.description(), 1)).end();
+        as_before("a null mapping of a good tag",
+                  print_attach_multiboot2_mapped(b.place(page, b.size()), nullptr),
+                  PRINT_FRAMEBUFFER_NO_ADDRESS, fb);
     }
     fresh.check(screen.intact(), "a byte beside the screen changed");
     fresh.end();
@@ -895,6 +911,76 @@ TEST(Multiboot2, AttachesAGridOnTheFramebufferTag)
     EXPECT_EQ(grid_differs(model, fb, 1), "");
     const PrintFramebuffer park = parking.description();
     ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// A higher-half kernel's attach: the tag gives a physical address that
+// is not mapped here (any access faults), and the kernel's mapping of the
+// framebuffer is drawn on instead, at 80x25 and as a grid.
+[[noreturn]] void mapped_elsewhere()
+{
+    Fresh fresh;
+    GuardedScreen screen{false};
+    reset_console(screen);
+    print_str("higher half");
+    Model start;
+    start.load(screen.bytes(), row, col, color);
+    for (const bool grid : {false, true}) {
+        const Layout &layout = FULLS[1].layout;
+        GuardedFramebuffer fb(layout);
+        void *const physical =
+            mmap(nullptr, layout.bytes(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (!fresh.check(physical != MAP_FAILED, "no address space for the physical address"))
+            fresh.end();
+        PrintFramebuffer tag = fb.description();
+        tag.address = physical;
+        Block b;
+        b.tag(TAG_CMDLINE, CMDLINE).tag(TAG_FRAMEBUFFER, framebuffer_body(tag, 1)).end();
+        GuardedPage page;
+        const void *info = b.place(page, b.size());
+        GridMemory memory{PRINT_GRID_BYTES(1366, 768, 1)};
+        const int result = grid ? print_attach_multiboot2_grid_mapped(info, fb.pixels(), 1,
+                                                                      memory.at(), memory.bytes())
+                                : print_attach_multiboot2_mapped(info, fb.pixels());
+        fresh.check(result == PRINT_FRAMEBUFFER_ATTACHED, "%s: refused with %d",
+                    grid ? "the grid" : "80x25", result);
+        std::string drawn;
+        if (grid) {
+            static Grid model;
+            lay_out(start, model, 170, 48);
+            drawn = grid_differs(model, fb, 1);
+        } else {
+            drawn = reference::difference(layout, fb.pixels(), start.bytes());
+        }
+        fresh.check(drawn.empty(), "%s: %s", grid ? "the grid" : "80x25", drawn.c_str());
+        fresh.check(fb.intact(), "a byte beside the pixels changed");
+        const PrintFramebuffer park = parking.description();
+        if (!fresh.check(print_attach_framebuffer(&park) == PRINT_FRAMEBUFFER_ATTACHED, "parking"))
+            fresh.end();
+        munmap(physical, layout.bytes());
+    }
+    fresh.end();
+}
+
+TEST(Multiboot2, AHigherHalfKernelGivesWhereItMappedTheFramebuffer)
+{
+    IN_A_FRESH_PROCESS(mapped_elsewhere);
+}
+
+// Every result has a name of its own; any other value, "unknown result".
+TEST(ResultNames, EveryResultHasItsOwn)
+{
+    EXPECT_STREQ(print_framebuffer_result_name(PRINT_FRAMEBUFFER_ATTACHED), "attached");
+    EXPECT_STREQ(print_framebuffer_result_name(PRINT_FRAMEBUFFER_NO_TAG), "no framebuffer tag");
+    std::set<std::string> names;
+    for (int result = PRINT_FRAMEBUFFER_ATTACHED; result <= PRINT_FRAMEBUFFER_MEMORY; ++result) {
+        const char *name = print_framebuffer_result_name(result);
+        ASSERT_NE(name, nullptr) << result;
+        EXPECT_NE(std::string(name), "") << result;
+        EXPECT_NE(std::string(name), "unknown result") << result;
+        EXPECT_TRUE(names.insert(name).second) << result << " shares its name: " << name;
+    }
+    for (const int other : {-1, PRINT_FRAMEBUFFER_MEMORY + 1, 1000, INT_MIN})
+        EXPECT_STREQ(print_framebuffer_result_name(other), "unknown result") << other;
 }
 
 // Text printed on the text screen before any attach, laid at a grid's

@@ -36,9 +36,13 @@ cat >"$work/want" <<'LIST'
 ./include/vgatext/vgaserial.h
 ./include/vgatext/vgatext-fb.h
 ./include/vgatext/vgatext.h
+./lib/libvgatext-fb-prefixed.a
 ./lib/libvgatext-fb.a
+./lib/libvgatext-prefixed.a
 ./lib/libvgatext.a
+./lib/pkgconfig/vgatext-fb-prefixed.pc
 ./lib/pkgconfig/vgatext-fb.pc
+./lib/pkgconfig/vgatext-prefixed.pc
 ./lib/pkgconfig/vgatext.pc
 ./lib/vgatext/print_format.o
 ./lib/vgatext/vgacursor.o
@@ -113,6 +117,67 @@ ok_if 'a C kernel on the framebuffer links through vgatext-fb.pc' sh -c "
     $cc -std=c99 -O2 $(echo $(pc --cflags vgatext-fb)) -c '$work/fb-kernel.c' -o '$work/fb-kernel.o' &&
     ld -static -nostdlib --no-undefined -e kernel_main -Ttext=0x100000 -o '$work/fb-kernel.elf' \
         '$work/fb-kernel.o' $fb_libs"
+
+# The prefixed archives: every name the objects define or use carries
+# vgatext_, and a C kernel with its own buffer, row, col, color, Char and
+# clear_row links against them through pkg-config, and prints.
+ok_if 'the prefixed archives define and use no name without vgatext_' sh -c "
+    for a in libvgatext-prefixed.a libvgatext-fb-prefixed.a; do
+        nm -g '$root$prefix/lib/'\$a >'$work/nm' || exit 1
+        grep -q ' T vgatext_print_char\$' '$work/nm' || exit 1
+        ! grep -E ' [A-Za-z] ' '$work/nm' | grep -vE ' [A-Za-z] vgatext_' || exit 1
+    done"
+ok_if 'pkg-config --cflags vgatext-prefixed defines VGATEXT_PREFIXED' \
+    test "$(echo $(pc --cflags vgatext-prefixed))" = "-I$root$prefix/include/vgatext -DVGATEXT_PREFIXED $flags"
+cat >"$work/own-names.c" <<'CODE'
+#include "print_format.h"
+#include "vgaserial.h"
+#include "vgatext.h"
+/* The kernel's own names, which the console's plain ones would clash with. */
+unsigned char buffer[512];
+int row, col;
+static int color = 3;
+typedef int Char;
+static Char clear_row(Char x) { return x + color; }
+static void out(const char *s)
+{
+    while (*s)
+        __asm__ volatile("outb %0, %1" : : "a"(*s++), "Nd"((unsigned short)0xE9));
+}
+void kernel_main(unsigned magic, unsigned info)
+{
+    (void)magic;
+    (void)info;
+    row = 7;
+    col = clear_row(1);
+    print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLUE);
+    print_str("own ");
+    print_format("%s %d", "names", 42);
+    if (vgatext_buffer[0].character == 'o' && vgatext_buffer[10].character == '4' &&
+        vgatext_buffer[0].color == 0x1E && vgatext_col == 12 && vgatext_row == 0 && row == 7 &&
+        col == 4 && buffer[0] == 0)
+        out("prefixed: printed\n");
+    else
+        out("prefixed: wrong cells\n");
+    __asm__ volatile("outl %0, %1" : : "a"(0x10), "Nd"((unsigned short)0xF4));
+    for (;;)
+        __asm__ volatile("cli; hlt");
+}
+CODE
+# shellcheck disable=SC2046
+ok_if 'a C kernel with its own buffer, row, col and color links against the prefixed archive' sh -c "
+    $cc -std=c11 -O2 -Wall -Wextra -Werror $(echo $(pc --cflags vgatext-prefixed)) -c '$work/own-names.c' \
+        -o '$work/own-names.o' &&
+    ld $KERNEL_LDFLAGS --defsym KERNEL_VMA=0 -T '$top/demo/kernel.ld' -o '$work/own-names.elf' \
+        '$build/kernel/boot-low.o' '$work/own-names.o' $(echo $(pc --libs vgatext-prefixed)) &&
+    objcopy -O binary '$work/own-names.elf' '$work/own-names.bin'"
+if [ -s "$work/own-names.bin" ]; then
+    timeout 60 qemu-system-x86_64 -machine pc -m 64 -kernel "$work/own-names.bin" -display none -serial none \
+        -monitor none -no-reboot -debugcon file:"$logs/own-names.txt" \
+        -device isa-debug-exit,iobase=0xf4,iosize=0x04 >/dev/null 2>&1
+    ok_if 'the kernel with its own names prints through the prefixed console' \
+        grep -qx 'prefixed: printed' "$logs/own-names.txt"
+fi
 
 ok_if 'make uninstall' \
     make -C "$top" --no-print-directory uninstall DESTDIR="$root" PREFIX="$prefix" BUILD="$build" CXX="$cxx"

@@ -7,7 +7,7 @@
 # it must link with that console alone, and keep within 10 KiB of text;
 # with --cursor or --serial, the hardware-cursor or the serial companion
 # the same way, with no size bound. The framebuffer console exports the
-# attach calls and print_grid_bytes as well.
+# attach calls, print_framebuffer_result_name and print_grid_bytes as well.
 #   tests/object/check-object.sh [--framebuffer | --cursor | --serial] OBJECT [CONSOLE_OBJECT]
 set -u
 attach= grid_bytes= companion=formatter
@@ -16,8 +16,11 @@ if [ "$1" = --framebuffer ]; then
 T print_attach_framebuffer
 T print_attach_grid
 T print_attach_multiboot2
-T print_attach_multiboot2_grid'
+T print_attach_multiboot2_grid
+T print_attach_multiboot2_grid_mapped
+T print_attach_multiboot2_mapped'
     grid_bytes='
+T print_framebuffer_result_name
 T print_grid_bytes'
     shift
 elif [ "$1" = --cursor ] || [ "$1" = --serial ]; then
@@ -67,7 +70,8 @@ T print_cursor_show'
     elif [ "$companion" = serial ]; then
         exports='the serial names, in text'
         expected_symbols='T print_serial_attach
-T print_serial_detach'
+T print_serial_detach
+T print_serial_result_name'
     else
         exports='the formatter names, in text'
         expected_symbols='T print_format

@@ -280,4 +280,14 @@ TEST_F(Serial, AnAttachThatFindsNoUartLeavesTheMirrorAsItWas)
     EXPECT_EQ(print_mirror, nullptr);
 }
 
+TEST(SerialResultNames, EveryResultHasItsOwn)
+{
+    EXPECT_STREQ(print_serial_result_name(PRINT_SERIAL_ATTACHED), "attached");
+    EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "attached");
+    EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "unknown result");
+    EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "");
+    for (const int other : {-1, 2, 255})
+        EXPECT_STREQ(print_serial_result_name(other), "unknown result") << other;
+}
+
 } // namespace
