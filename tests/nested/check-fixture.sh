@@ -4,7 +4,7 @@
 # check, so a nested call that leaves a full row behind makes it store past
 # the row, or past the screen. The rows of the outer print_char on a full
 # row, on the aligned screen, must fail, for each compiler's build. It reads
-# print_mirror once a call, so the rows whose handler leaves the mirror null
+# print_mirror once a call, so a row whose handler leaves the mirror null
 # must pass: the test accepts a console written another way.
 #   tests/nested/check-fixture.sh LABEL NESTED_TEST [LABEL NESTED_TEST...]
 set -u
@@ -23,12 +23,12 @@ while [ $# -ge 2 ]; do
         echo "FAIL the alternative console built by $label should fail rows; status $status, output:"
         sed 's/^/    /' "$work/out"
     fi
-    "$test" "$(nproc)" 'the mirror detached' >"$work/out"
+    "$test" "$(nproc)" 'print_str filling row 12' 'the mirror detached' 'aligned screen' >"$work/out"
     status=$?
     if [ "$status" = 0 ] && grep -q '^ok ' "$work/out" && ! grep -q '^FAIL ' "$work/out"; then
-        echo "ok the alternative console built by $label passes the rows that detach the mirror"
+        echo "ok the alternative console built by $label passes a row that detaches the mirror"
     else
-        echo "FAIL the alternative console built by $label should pass the rows that detach the mirror; status $status:"
+        echo "FAIL the alternative console built by $label should pass a row that detaches the mirror; status $status:"
         grep '^FAIL ' "$work/out" | head -5 | sed 's/^/    /'
     fi
 done
