@@ -770,8 +770,9 @@ smp-clang:
 
 # ---------------------------------------------------------------------------
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC
-# and the Clang object, beside a one-access-per-cell baseline; then the
-# time per call in a QEMU guest, beside the same baseline.
+# and the Clang object side by side (bench/all.sh), beside a
+# one-access-per-cell baseline; then the time per call in a QEMU guest,
+# beside the same baseline.
 
 $(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/baseline.h kernel/vgatext.h \
                 kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
@@ -796,11 +797,7 @@ bench:
 	    build/bench-fb-kernel.bin CXX=g++ BUILD=build
 	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-serial \
 	    build/clang/bench-kernel.bin build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
-	@bench/run.sh build/bench gcc build/bench-fb; s1=$$?; \
-	    GCC_GLYPH=build/bench-fb.glyph bench/run.sh build/clang/bench clang build/clang/bench-fb; s2=$$?; \
-	    bench/guest.sh build/bench-kernel.bin gcc && bench/guest.sh build/clang/bench-kernel.bin clang && \
-	    bench/guest.sh build/bench-fb-kernel.bin gcc && bench/guest.sh build/clang/bench-fb-kernel.bin clang && \
-	    [ $$s1 = 0 ] && [ $$s2 = 0 ]
+	@bench/all.sh build build/clang
 
 clean:
 	rm -rf build

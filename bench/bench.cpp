@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs one console operation N times on a screen in ordinary memory, for
 // bench/run.sh to count under valgrind: the frame-buffer accesses (lackey,
-// filtered to the screen's address range) and the instructions (callgrind,
-// collecting inside the operation only).
+// filtered to the screen's address range) and the instructions.
 //   bench vgatext|baseline OPERATION N
 // prints "screen ADDRESS BYTES" on stderr first.
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +25,14 @@ namespace {
 constexpr size_t FB_BYTES = 1920 * 1080 * 4;
 uint8_t *pixels;
 
-// The accesses to the framebuffer: each faults, is counted as a read or a
-// write by the fault's error code, and goes through with the framebuffer
-// open for one instruction, after which the trap flag closes it again.
+// The accesses to the framebuffer: each faults, and is counted as a read
+// or a write by the fault's error code. A plain store (mov of a register
+// or an immediate) is then made by the handler, through a second mapping
+// of the same memory, and the instruction skipped; any other access goes
+// through with the framebuffer open for one instruction, after which the
+// trap flag closes it again. Either way, one access an instruction.
 size_t reads, writes;
+uint8_t *alias;     // the framebuffer's memory, mapped writable
 uint8_t *open_page; // the page, and the next, open for one instruction
 
 void protect(void *from, size_t bytes, int how)
@@ -36,13 +41,72 @@ void protect(void *from, size_t bytes, int how)
         std::abort();
 }
 
+// The general register a ModRM number names, in the signal's context.
+constexpr int REGISTERS[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
+                               REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
+                               REG_R12, REG_R13, REG_R14, REG_R15};
+
+// Makes the store at the context's instruction, to `to`, when it is a mov
+// of a register or an immediate to memory: returns its length, or 0.
+size_t store(ucontext_t *uc, uint8_t *to)
+{
+    const auto *code = reinterpret_cast<const uint8_t *>(uc->uc_mcontext.gregs[REG_RIP]);
+    size_t at = 0, size = 4;
+    unsigned rex = 0;
+    if (code[at] == 0x66) {
+        size = 2;
+        ++at;
+    }
+    if ((code[at] & 0xF0) == 0x40)
+        rex = code[at++];
+    if ((rex & 8) != 0)
+        size = 8;
+    const uint8_t opcode = code[at++];
+    if (opcode == 0x88 || opcode == 0xC6)
+        size = 1;
+    else if (opcode != 0x89 && opcode != 0xC7)
+        return 0;
+    const uint8_t modrm = code[at++];
+    const unsigned mod = modrm >> 6, reg = (modrm >> 3 & 7) | ((rex & 4) != 0 ? 8 : 0),
+                   rm = modrm & 7;
+    if (mod == 3 || (opcode >= 0xC6 && (modrm >> 3 & 7) != 0))
+        return 0;
+    if (rm == 4 && (code[at++] & 7) == 5 && mod == 0)
+        at += 4; // SIB with no base: a 32-bit displacement
+    else if (mod == 0 && rm == 5)
+        return 0; // RIP-relative: not the framebuffer
+    at += mod == 1 ? 1 : mod == 2 ? 4 : 0;
+    uint64_t value;
+    if (opcode >= 0xC6) {
+        const size_t immediate = size == 1 ? 1 : size == 2 ? 2 : 4;
+        int64_t v = 0;
+        std::memcpy(&v, code + at, immediate);
+        if (immediate == 4)
+            v = static_cast<int32_t>(v); // sign-extended to 64 bits
+        value = static_cast<uint64_t>(v);
+        at += immediate;
+    } else if (size == 1 && rex == 0 && reg >= 4) {
+        value = static_cast<uint64_t>(uc->uc_mcontext.gregs[REGISTERS[reg - 4]]) >> 8; // ah..bh
+    } else {
+        value = static_cast<uint64_t>(uc->uc_mcontext.gregs[REGISTERS[reg]]);
+    }
+    std::memcpy(to, &value, size);
+    return at;
+}
+
 void on_fault(int, siginfo_t *info, void *context)
 {
     auto *uc = static_cast<ucontext_t *>(context);
     auto *at = static_cast<uint8_t *>(info->si_addr);
     if (at < pixels || at >= pixels + FB_BYTES)
         std::abort();
-    ++((uc->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? writes : reads);
+    const bool write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+    ++(write ? writes : reads);
+    if (write && at + 8 <= pixels + FB_BYTES)
+        if (const size_t length = store(uc, alias + (at - pixels)); length != 0) {
+            uc->uc_mcontext.gregs[REG_RIP] += static_cast<greg_t>(length);
+            return;
+        }
     open_page = pixels + (at - pixels) / 4096 * 4096;
     protect(open_page, open_page + 8192 <= pixels + FB_BYTES ? 8192 : 4096, PROT_READ | PROT_WRITE);
     uc->uc_mcontext.gregs[REG_EFL] |= 0x100;
@@ -65,6 +129,21 @@ void count_accesses()
     protect(pixels, FB_BYTES, PROT_NONE);
 }
 
+// The framebuffer's memory, mapped twice: at `pixels`, which the console
+// draws on, and at `alias`, which stays writable.
+bool map_framebuffer()
+{
+    const int fd = memfd_create("framebuffer", 0);
+    if (fd < 0 || ftruncate(fd, FB_BYTES) != 0)
+        return false;
+    pixels =
+        static_cast<uint8_t *>(mmap(nullptr, FB_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    alias =
+        static_cast<uint8_t *>(mmap(nullptr, FB_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+    return pixels != MAP_FAILED && alias != MAP_FAILED;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,7 +159,9 @@ int main(int argc, char **argv)
                      argv[0]);
         return 2;
     }
-    pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES));
+    if (accesses ? !map_framebuffer()
+                 : (pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES))) == nullptr)
+        return 1;
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
     for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {

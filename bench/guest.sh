@@ -4,11 +4,13 @@
 # console operation on the emulated VGA adapter, for this console and the
 # baseline, and their ratio. One run: the machine is shared and the
 # figures move from run to run, so there is no target. A KVM that has not
-# finished within 60 s (a paravirtual KVM can trap every store to a
-# framebuffer page) is said so, and the run is made under TCG instead.
-#   bench/guest.sh BENCH_KERNEL_IMAGE LABEL
+# finished within 15 s, which hardware KVM takes well under (a paravirtual
+# KVM can trap every store to a framebuffer page), is said so, and the run
+# is made under TCG instead; with `framebuffer`, for a kernel that draws on
+# one, a paravirtual KVM (kvm_pvm) is not tried at all.
+#   bench/guest.sh BENCH_KERNEL_IMAGE LABEL [framebuffer]
 set -u
-image=$1 label=$2
+image=$1 label=$2 draws=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -20,19 +22,23 @@ if (exec 3<>/dev/kvm) 2>/dev/null; then
 else
     accel=(-accel tcg) name=TCG
 fi
-boot() {
+if [ "$draws" = framebuffer ] && [ -d /sys/module/kvm_pvm ] && [ "$name" != TCG ]; then
+    echo "$label guest: $name traps every store to a framebuffer page; under TCG instead" >&2
+    accel=(-accel tcg) name=TCG
+fi
+boot() { # DEADLINE # DEADLINE
     rm -f "$work/out"
-    timeout 60 qemu-system-x86_64 "${accel[@]}" -machine pc -m 64 -kernel "$image" \
+    timeout "$1" qemu-system-x86_64 "${accel[@]}" -machine pc -m 64 -kernel "$image" \
         -display none -serial none -monitor none -no-reboot \
         -debugcon file:"$work/out" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
         >"$work/stderr" 2>&1
 }
-boot
+boot "$([ "$name" = TCG ] && echo 300 || echo 15)"
 status=$?
 if [ "$status" = 124 ] && [ "$name" != TCG ]; then
-    echo "$label guest: $name did not finish within 60 s; under TCG instead" >&2
+    echo "$label guest: $name did not finish within 15 s; under TCG instead" >&2
     accel=(-accel tcg) name=TCG
-    boot
+    boot 300
     status=$?
 fi
 if [ "$status" != 33 ] || ! grep -qx end "$work/out"; then

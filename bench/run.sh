@@ -5,8 +5,12 @@
 # conversion, the instructions print_format takes on the console beside
 # the hand-written loop it replaced, print_snformat into a string beside
 # the C library's snprintf, and the formatter's size beside a small printf
-# library's; then, given the framebuffer bench,
-# the framebuffer console's accesses and bytes beside its baseline's.
+# library's; the serial companion's instructions a byte; then, given the
+# framebuffer bench, the framebuffer console's accesses and bytes beside
+# its baseline's. Each figure is counted with only what it needs: a
+# memory trace (lackey) where a row has access widths, valgrind's count of
+# instructions where it has nothing else, and DHAT's bytes and
+# instructions on the framebuffer's block.
 #   bench/run.sh BENCH_BINARY LABEL [FB_BENCH_BINARY]
 set -u
 bench=$1 label=$2 fb_bench=${3:-}
@@ -41,6 +45,21 @@ count() {
             printf "%d %d %d %s %d %d\n", reads, writes, instructions, widths ? widths : "-",
                 read_bytes, written_bytes
         }' "$work/lackey"
+}
+
+# instructions IMPL OP N: the instructions of N calls, from valgrind's
+# count, with no trace: for the rows that need nothing else.
+instructions() {
+    valgrind --tool=lackey --log-file="$work/basic" "$bench" "$1" "$2" "$3" 2>/dev/null ||
+        { tail -5 "$work/basic" >&2; return 1; }
+    awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); print $4 }' "$work/basic"
+}
+# instructions_per_call IMPL OP: as per_call does, instructions alone.
+instructions_per_call() {
+    local i1 i2
+    i1=$(instructions "$1" "$2" $n) && i2=$(instructions "$1" "$2" $((2 * n))) &&
+        [ -n "$i1" ] && [ -n "$i2" ] || { echo "valgrind failed on $bench $1 $2" >&2; exit 1; }
+    echo $(((i2 - i1) / n))
 }
 
 # per_call IMPL OP: the same per call, as the difference between 2N and N
@@ -101,8 +120,8 @@ echo 'with the same formatter a character at a time; str_80_odd: str_80 one byte
 # other (bi), their ratio, and whether it is at most MAX_RATIO (verdict,
 # and missed on a miss; no verdict for a MAX_RATIO of -).
 compare() {
-    read -r _ _ ci _ < <(per_call vgatext "$1")
-    read -r _ _ bi _ < <(per_call baseline "$1")
+    ci=$(instructions_per_call vgatext "$1")
+    bi=$(instructions_per_call baseline "$1")
     [ -n "$ci" ] && [ -n "$bi" ] || exit 1
     ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
     verdict=
@@ -186,19 +205,19 @@ done
 
 [ -n "$fb_bench" ] || exit $missed
 
-# once IMPL OP: "reads writes instructions read-bytes written-bytes" of
-# one call: the framebuffer's bytes from DHAT and the instructions from
-# lackey, each less the set-up's; the accesses as bench-fb counts them,
-# a fault each, for this console, and for the baseline, whose every
-# access is one 4-byte pixel, its bytes over 4 (counting its millions of
-# accesses a fault each would take minutes).
+# once IMPL OP [no-accesses]: "reads writes instructions read-bytes
+# written-bytes" of one call, from one DHAT run each for N 0 and 1: the
+# framebuffer's bytes, and the instructions it counts as its time, each
+# less the set-up's; the accesses as bench-fb counts them, a fault each,
+# for this console, and for the baseline, whose every access is one 4-byte
+# pixel, its bytes over 4 (counting its millions of accesses a fault each
+# would take minutes).
 measure() { # IMPL OP N: "instructions read-bytes written-bytes"
-    valgrind --tool=lackey --log-file="$work/basic" "$fb_bench" "$1" "$2" "$3" 2>/dev/null &&
-        valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
+    valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
         { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
     # The framebuffer is the one block of 1920 * 1080 * 4 bytes.
-    awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); printf "%s ", $4 }' "$work/basic"
-    awk '/"tb":8294400,/ { fb = 1 }
+    awk '/^,"te":/ { split($0, t, /[^0-9]+/); printf "%s ", t[2] }
+        /"tb":8294400,/ { fb = 1 }
         fb && /"rb":/ { split($0, v, /[^0-9]+/); print v[2], v[3]; exit }' "$work/dhat"
 }
 once() {
@@ -207,7 +226,7 @@ once() {
     read -r i1 rb1 wb1 < <(measure "$1" "$2" 1)
     if [ "$1" = baseline ]; then
         accesses="$(((rb1 - rb0) / 4)) $(((wb1 - wb0) / 4))"
-    elif [ "${2%@*}" = log_chars ]; then
+    elif [ "${2%@*}" = log_chars ] || [ "${3:-}" = no-accesses ]; then
         accesses="- -" # millions of accesses, a fault each: minutes
     else
         accesses=$("$fb_bench" "$1" "$2" 1 accesses)
@@ -274,7 +293,7 @@ for spec in \
     "scroll_same@grid 122880" \
     "scroll@grid -"; do
     read -r op max_written <<<"$spec"
-    read -r _ _ ci _ cwb < <(once vgatext "$op")
+    read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
     [ -n "$cwb" ] || exit 1
     if [ "$op" = scroll@grid ]; then
         per=$((ci / (240 * 67)))
@@ -289,12 +308,4 @@ for spec in \
 done
 echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
 echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
-# Given the GCC object's figure, Clang's run compares the two.
-if [ -n "${GCC_GLYPH:-}" ] && [ -s "$GCC_GLYPH" ]; then
-    gcc_glyph=$(cat "$GCC_GLYPH")
-    verdict=met
-    awk -v g="$gcc_glyph" -v c="$glyph" 'BEGIN { exit !(g <= 1.2 * c) }' || verdict=MISSED missed=1
-    printf 'GCC %d beside Clang %d a glyph: %s; target <= 1.2x %s\n' "$gcc_glyph" "$glyph" \
-        "$(awk -v g="$gcc_glyph" -v c="$glyph" 'BEGIN { printf "%.2fx", g / c }')" "$verdict"
-fi
 exit $missed
