@@ -414,7 +414,8 @@ screenshot: $(BUILD)/vostel-demo.iso
 
 CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
 CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
-FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) $(FB_DEPS)
+FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/framebuffer/plain-store.h tests/emulator/scenarios.h \
+                    $(CONSOLE_TEST_HDR) $(FB_DEPS)
 
 $(BUILD)/c_api.o: tests/console/c_api.c kernel/vgatext.h $(BUILD)/compiler
 	$(CC) $(HOST_CFLAGS) -Ikernel -c $< -o $@
@@ -781,8 +782,10 @@ $(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/base
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h $(FB_DEPS) $(BUILD)/vgatext-fb.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug -o $@
+$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h tests/framebuffer/plain-store.h \
+                  $(FB_DEPS) $(BUILD)/vgatext-fb.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug \
+	    -o $@
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.

@@ -60,12 +60,19 @@ static size_t pixel_bytes(const PrintFramebuffer &f)
     return f.bits_per_pixel == 15 ? 2 : f.bits_per_pixel / 8u;
 }
 
+// One pixel, in one store where its bytes make a whole word.
 static void put_pixel(size_t x, size_t y, uint32_t value)
 {
-    volatile uint8_t *p =
-        static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch + x * pixel_bytes(fb);
-    for (size_t b = 0; b < pixel_bytes(fb); b++)
-        p[b] = static_cast<uint8_t>(value >> (8 * b));
+    const size_t bytes = pixel_bytes(fb);
+    volatile uint8_t *p = static_cast<volatile uint8_t *>(fb.address) + y * fb.pitch + x * bytes;
+    if (bytes == 4 && reinterpret_cast<uintptr_t>(p) % 4 == 0) {
+        *reinterpret_cast<volatile uint32_t *>(p) = value;
+    } else if (bytes == 2 && reinterpret_cast<uintptr_t>(p) % 2 == 0) {
+        *reinterpret_cast<volatile uint16_t *>(p) = static_cast<uint16_t>(value);
+    } else {
+        for (size_t b = 0; b < bytes; b++)
+            p[b] = static_cast<uint8_t>(value >> (8 * b));
+    }
 }
 
 static void draw_cell(size_t i)

@@ -71,7 +71,7 @@ expect 'after the clear col is 0' '^\$6 = 0$'
 expect 'after the clear buffer shows blanks in 0x07' \
     '^0xb8000:([[:space:]]+0x0720){8}$'
 
-env -u DISPLAY make -C "$top" --no-print-directory run </dev/null 2>&1 | cat >"$work/run.txt"
+env -u DISPLAY -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$top" --no-print-directory run </dev/null 2>&1 | cat >"$work/run.txt"
 run_status=${PIPESTATUS[0]}
 if [ "$run_status" -ne 0 ] && [ "$(wc -l <"$work/run.txt")" = 1 ] && grep -q 'no terminal' "$work/run.txt"; then
     echo "ok make run with no terminal on its output says so in one line, and fails ($run_status)"

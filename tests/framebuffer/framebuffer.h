@@ -45,12 +45,29 @@ public:
         if (m == MAP_FAILED)
             std::abort();
         map_ = static_cast<uint8_t *>(m);
-        if (mprotect(map_ + page_, pages * page_, PROT_READ | PROT_WRITE) != 0)
+        // The pixels' pages are shared memory, mapped a second time at
+        // alias_, which an access counter writes through.
+        const int fd = memfd_create("framebuffer", 0);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(pages * page_)) != 0 ||
+            mmap(map_ + page_, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
+                 0) == MAP_FAILED)
             std::abort();
+        void *a = mmap(nullptr, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (a == MAP_FAILED)
+            std::abort();
+        alias_ = static_cast<uint8_t *>(a);
+        alias_bytes_ = pages * page_;
         std::memset(map_ + page_, SLACK, pages * page_);
         pixels_ = map_ + page_ + pages * page_ - layout.bytes();
     }
-    ~GuardedFramebuffer() { munmap(map_, size_); }
+    ~GuardedFramebuffer()
+    {
+        munmap(alias_, alias_bytes_);
+        munmap(map_, size_);
+    }
+    // Where a byte of the pixels' pages is mapped again, always writable.
+    uint8_t *alias_of(const uint8_t *at) const { return alias_ + (at - (map_ + page_)); }
     GuardedFramebuffer(const GuardedFramebuffer &) = delete;
     GuardedFramebuffer &operator=(const GuardedFramebuffer &) = delete;
 
@@ -89,6 +106,8 @@ private:
     size_t page_, size_;
     uint8_t *map_;
     uint8_t *pixels_;
+    uint8_t *alias_ = nullptr;
+    size_t alias_bytes_ = 0;
 };
 
 // Memory for a grid, 8-byte aligned, ending against an inaccessible page

@@ -15,6 +15,7 @@
 #include <ucontext.h>
 
 #include "framebuffer.h"
+#include "plain-store.h"
 #include "model.h"
 #include "ops.h"
 #include "scenarios.h"
@@ -492,12 +493,13 @@ TEST(Multiboot2, AttachesTheFramebufferTag)
 
 // -- No pixel is read --------------------------------------------------------
 
-// Makes the framebuffer inaccessible and lets each access through one
-// instruction at a time: a fault with the write bit in its error code is
-// a store, any other a read, which is counted.
+// Makes the framebuffer inaccessible and counts each access: a fault with
+// the write bit in its error code is a store, any other a read. A plain
+// store is made through the framebuffer's second mapping and skipped; any
+// other access goes through one instruction at a time.
 class ReadDetector {
 public:
-    explicit ReadDetector(const GuardedFramebuffer &fb)
+    explicit ReadDetector(const GuardedFramebuffer &fb) : fb_(fb)
     {
         page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         begin_ = reinterpret_cast<uintptr_t>(fb.pixels()) & ~(page_ - 1);
@@ -535,7 +537,15 @@ private:
         const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
         if (at < self->begin_ || at >= self->end_)
             std::abort(); // a fault of another kind
-        ++((uc->uc_mcontext.gregs[REG_ERR] & WRITE_FAULT) != 0 ? self->writes_ : self->reads_);
+        const bool write = (uc->uc_mcontext.gregs[REG_ERR] & WRITE_FAULT) != 0;
+        ++(write ? self->writes_ : self->reads_);
+        auto *const byte = static_cast<uint8_t *>(info->si_addr);
+        if (write && at + 8 <= self->end_)
+            if (const size_t length = plain_store::make(uc, self->fb_.alias_of(byte));
+                length != 0) {
+                uc->uc_mcontext.gregs[REG_RIP] += static_cast<greg_t>(length);
+                return;
+            }
         // The page, and the next for an access that straddles the two.
         self->open_ = at & ~(self->page_ - 1);
         mprotect(reinterpret_cast<void *>(self->open_), 2 * self->page_, PROT_READ | PROT_WRITE);
@@ -548,6 +558,7 @@ private:
         uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
     }
 
+    const GuardedFramebuffer &fb_;
     size_t page_;
     uintptr_t begin_, end_, open_ = 0;
     size_t reads_ = 0, writes_ = 0;
