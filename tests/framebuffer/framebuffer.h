@@ -36,7 +36,10 @@ class GuardedFramebuffer {
 public:
     static constexpr uint8_t SLACK = 0x5A;
 
-    explicit GuardedFramebuffer(const Layout &layout) : layout_(layout)
+    // With `aliased`, the pixels' pages are shared memory, mapped a second
+    // time, always writable, for an access counter to write through (and
+    // shared with a forked child, unlike the private pages otherwise).
+    explicit GuardedFramebuffer(const Layout &layout, bool aliased = false) : layout_(layout)
     {
         page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         const size_t pages = (layout.bytes() + page_ - 1) / page_;
@@ -45,29 +48,36 @@ public:
         if (m == MAP_FAILED)
             std::abort();
         map_ = static_cast<uint8_t *>(m);
-        // The pixels' pages are shared memory, mapped a second time at
-        // alias_, which an access counter writes through.
-        const int fd = memfd_create("framebuffer", 0);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(pages * page_)) != 0 ||
-            mmap(map_ + page_, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd,
-                 0) == MAP_FAILED)
+        if (aliased) {
+            const int fd = memfd_create("framebuffer", 0);
+            if (fd < 0 || ftruncate(fd, static_cast<off_t>(pages * page_)) != 0 ||
+                mmap(map_ + page_, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                     fd, 0) == MAP_FAILED)
+                std::abort();
+            void *a = mmap(nullptr, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            close(fd);
+            if (a == MAP_FAILED)
+                std::abort();
+            alias_ = static_cast<uint8_t *>(a);
+            alias_bytes_ = pages * page_;
+        } else if (mprotect(map_ + page_, pages * page_, PROT_READ | PROT_WRITE) != 0) {
             std::abort();
-        void *a = mmap(nullptr, pages * page_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        close(fd);
-        if (a == MAP_FAILED)
-            std::abort();
-        alias_ = static_cast<uint8_t *>(a);
-        alias_bytes_ = pages * page_;
+        }
         std::memset(map_ + page_, SLACK, pages * page_);
         pixels_ = map_ + page_ + pages * page_ - layout.bytes();
     }
     ~GuardedFramebuffer()
     {
-        munmap(alias_, alias_bytes_);
+        if (alias_ != nullptr)
+            munmap(alias_, alias_bytes_);
         munmap(map_, size_);
     }
-    // Where a byte of the pixels' pages is mapped again, always writable.
-    uint8_t *alias_of(const uint8_t *at) const { return alias_ + (at - (map_ + page_)); }
+    // Where a byte of the pixels' pages is mapped again, always writable;
+    // null unless aliased.
+    uint8_t *alias_of(const uint8_t *at) const
+    {
+        return alias_ == nullptr ? nullptr : alias_ + (at - (map_ + page_));
+    }
     GuardedFramebuffer(const GuardedFramebuffer &) = delete;
     GuardedFramebuffer &operator=(const GuardedFramebuffer &) = delete;
 

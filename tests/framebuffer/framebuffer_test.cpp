@@ -539,10 +539,9 @@ private:
             std::abort(); // a fault of another kind
         const bool write = (uc->uc_mcontext.gregs[REG_ERR] & WRITE_FAULT) != 0;
         ++(write ? self->writes_ : self->reads_);
-        auto *const byte = static_cast<uint8_t *>(info->si_addr);
-        if (write && at + 8 <= self->end_)
-            if (const size_t length = plain_store::make(uc, self->fb_.alias_of(byte));
-                length != 0) {
+        uint8_t *const alias = self->fb_.alias_of(static_cast<uint8_t *>(info->si_addr));
+        if (write && alias != nullptr && at + 8 <= self->end_)
+            if (const size_t length = plain_store::make(uc, alias); length != 0) {
                 uc->uc_mcontext.gregs[REG_RIP] += static_cast<greg_t>(length);
                 return;
             }
@@ -585,7 +584,7 @@ TEST(Unread, NoOperationReadsThePixels)
         for (const Unread &u : UNREAD) {
             SCOPED_TRACE(std::string(layout.name) + ": " + u.name);
             GuardedScreen screen{false};
-            GuardedFramebuffer fb(layout);
+            GuardedFramebuffer fb(layout, true);
             reset_console(screen);
             // Rows that differ, in their first columns, so that a scroll moves
             // every one; a scroll that read the pixels would read them all.
