@@ -26,7 +26,7 @@ if [ "$draws" = framebuffer ] && [ -d /sys/module/kvm_pvm ] && [ "$name" != TCG 
     echo "$label guest: $name traps every store to a framebuffer page; under TCG instead" >&2
     accel=(-accel tcg) name=TCG
 fi
-boot() { # DEADLINE # DEADLINE
+boot() { # DEADLINE
     rm -f "$work/out"
     timeout "$1" qemu-system-x86_64 "${accel[@]}" -machine pc -m 64 -kernel "$image" \
         -display none -serial none -monitor none -no-reboot \

@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 # screen's address range.
 count() {
     if ! valgrind --tool=lackey --trace-mem=yes --log-file="$work/lackey" \
-        "${counted:-$bench}" "$1" "$2" "$3" 2>"$work/stderr"; then
+        "$bench" "$1" "$2" "$3" 2>"$work/stderr"; then
         tail -5 "$work/lackey" >&2
         return 1
     fi
@@ -47,17 +47,17 @@ count() {
         }' "$work/lackey"
 }
 
-# instructions IMPL OP N: the instructions of N calls, from valgrind's
-# count, with no trace: for the rows that need nothing else.
+# instructions BINARY ARG...: the instructions the program runs, from
+# valgrind's count, with no trace: for the rows that need nothing else.
 instructions() {
-    valgrind --tool=lackey --log-file="$work/basic" "$bench" "$1" "$2" "$3" 2>/dev/null ||
+    valgrind --tool=lackey --log-file="$work/basic" "$@" 2>/dev/null ||
         { tail -5 "$work/basic" >&2; return 1; }
     awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); print $4 }' "$work/basic"
 }
 # instructions_per_call IMPL OP: as per_call does, instructions alone.
 instructions_per_call() {
     local i1 i2
-    i1=$(instructions "$1" "$2" $n) && i2=$(instructions "$1" "$2" $((2 * n))) &&
+    i1=$(instructions "$bench" "$1" "$2" $n) && i2=$(instructions "$bench" "$1" "$2" $((2 * n))) &&
         [ -n "$i1" ] && [ -n "$i2" ] || { echo "valgrind failed on $bench $1 $2" >&2; exit 1; }
     echo $(((i2 - i1) / n))
 }
@@ -181,13 +181,9 @@ printf '%-16s | %-18s | %-52s | %-8s | %-16s %s\n' print_format.o \
 # byte of printable ASCII, which go out as they are, and of 0x80-0xFF,
 # which go out as UTF-8, beside the mirror that sent every byte as it was.
 serial_bench=$(dirname "$bench")/bench-serial
-serial_count() { # IMPL KIND N: the program's instructions
-    valgrind --tool=lackey --log-file="$work/serial" "$serial_bench" "$@" 2>/dev/null &&
-        awk '$2 == "guest" && $3 == "instrs:" { gsub(",", "", $4); print $4 }' "$work/serial"
-}
 per_byte() { # IMPL KIND: instructions a byte, over 10 calls of 1000 bytes
     local a b
-    a=$(serial_count "$1" "$2" 10) && b=$(serial_count "$1" "$2" 20) || exit 1
+    a=$(instructions "$serial_bench" "$1" "$2" 10) && b=$(instructions "$serial_bench" "$1" "$2" 20) || exit 1
     awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (b - a) / 10000 }'
 }
 printf '\n%s serial companion: instructions a byte sent, the port a stand-in\n' "$label"

@@ -183,8 +183,8 @@ inline void clears(Drive &d)
     d.clear_row_(1000);
 }
 
-// Every byte, in a colour a row of the code page's chart, bright
-// backgrounds too.
+// Every byte, each row of the code page's chart (16 bytes) in a colour of
+// its own, bright backgrounds too.
 inline void control_bytes(Drive &d)
 {
     for (int b = 1; b < 256; ++b) {
