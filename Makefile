@@ -65,10 +65,12 @@ GTEST := -lgtest -lgtest_main -pthread
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
 all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o \
+     $(BUILD)/vgaterm.o \
      $(BUILD)/vostel-version
 
 help:
-	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o, vgaserial.o and vostel-version'
+	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o, vgaserial.o,'
+	@echo '                   vgaterm.o and vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
 	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
 	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
@@ -120,10 +122,18 @@ $(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vg
 
 # The serial port, a companion object of its own, through the console's
 # print_mirror: the console does no port I/O.
-$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/vgaserial.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/vgaserial.h kernel/cp437-unicode.h kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+
+# The terminal, a companion object over either console's cell operations,
+# which calls the cursor companion for ?25. Its stack is checked too.
+$(BUILD)/vgaterm.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/cp437-unicode.h kernel/vgacursor.h kernel/vgatext.h \
+                    $(BUILD)/compiler
+	@./scripts/need $(CXX)
+	@mkdir -p $(@D)
+	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
 
 # The hardware cursor, a companion object of its own: the console never
 # touches the CRT controller.
@@ -141,7 +151,7 @@ $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 # the cursor companion: a kernel's link takes only the members it calls.
 # Without timestamps or owners, so that the same objects give the same
 # bytes.
-COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o
+COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o
 $(BUILD)/libvgatext.a: $(BUILD)/vgatext.o $(COMPANIONS)
 $(BUILD)/libvgatext-fb.a: $(BUILD)/vgatext-fb.o $(COMPANIONS)
 $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
@@ -171,8 +181,8 @@ $(BUILD)/libvgatext-prefixed.a $(BUILD)/libvgatext-fb-prefixed.a:
 # release identifier as its version.
 INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
 INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h \
-                     kernel/vgaserial.h
-INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o
+                     kernel/vgaserial.h kernel/vgaterm.h
+INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o
 ARCHIVES          := libvgatext libvgatext-fb libvgatext-prefixed libvgatext-fb-prefixed
 INSTALLED_CONSOLE := $(patsubst kernel/%,include/vgatext/%,$(INSTALLED_HEADERS)) \
                      $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) $(patsubst %,lib/%.a,$(ARCHIVES)) \
@@ -453,6 +463,20 @@ $(BUILD)/terminal-check: tests/emulator/terminal-check.cpp tests/serial/cp437.h
 	@mkdir -p $(@D)
 	$(CXX) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
 
+# The terminal layer on each console object, the cursor companion's calls
+# recorded; on the framebuffer console every row is checked on its pixels
+# too.
+TERM_TEST_HDR := tests/console/screen.h kernel/vgaterm.h kernel/vgatext.h
+$(BUILD)/term-test: tests/terminal/terminal_test.cpp $(TERM_TEST_HDR) $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
+	    $(GTEST) -o $@
+$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(TERM_TEST_HDR) $(FB_TEST_HDR) $(BUILD)/vgaterm.o \
+                       $(BUILD)/vgatext-fb.o
+	@./scripts/need /usr/include/gtest/gtest.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
+	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
+
 # The serial companion's source with its port and interrupt flag given to
 # the test's stand-ins, mirroring the console object.
 $(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/serial-stand-in.h tests/serial/cp437.h \
@@ -554,12 +578,17 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
        $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
        $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
-       $(BUILD)/test-kernel-grid.iso $(BUILD)/serial-test $(BUILD)/terminal-check
+       $(BUILD)/test-kernel-grid.iso $(BUILD)/serial-test $(BUILD)/terminal-check $(BUILD)/vgaterm.o \
+       $(BUILD)/term-test $(BUILD)/term-fb-test
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) object-cursor-$(TAG) tests/object/check-object.sh --cursor $(BUILD)/vgacursor.o $(BUILD)/vgatext.o
 	@$(SUITE) object-serial-$(TAG) tests/object/check-object.sh --serial $(BUILD)/vgaserial.o $(BUILD)/vgatext.o
+	@$(SUITE) object-term-$(TAG) tests/object/check-object.sh --term $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
+	    $(BUILD)/vgacursor.o
+	@$(SUITE) object-term-fb-$(TAG) tests/object/check-object.sh --term $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o \
+	    $(BUILD)/vgacursor.o
 	@$(SUITE) console-$(TAG) $(BUILD)/console-test
 	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
 	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
@@ -567,6 +596,8 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 	@$(SUITE) framebuffer-$(TAG) scripts/run-shards 2 $(BUILD)/framebuffer-test
 	@$(SUITE) format-$(TAG) $(BUILD)/format-test
 	@$(SUITE) serial-$(TAG) $(BUILD)/serial-test
+	@$(SUITE) term-$(TAG) $(BUILD)/term-test
+	@$(SUITE) term-fb-$(TAG) $(BUILD)/term-fb-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)

@@ -267,6 +267,14 @@ template <size_t I = 0, class Text>
     }
 }
 
+// Four bytes spread to the low byte of each 16-bit cell.
+uint64_t spread(uint32_t four)
+{
+    uint64_t glyphs = four;
+    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
+    return (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
+}
+
 // A counted text's group, where four bytes are there to read: one load,
 // and a test of all four for '\n' at once.
 [[gnu::always_inline]] inline bool gather(const Counted &text, uint64_t &group)
@@ -278,11 +286,28 @@ template <size_t I = 0, class Text>
     const uint32_t newlines = four ^ 0x0A0A0A0Au; // a zero byte where '\n' was
     if (((newlines - 0x01010101u) & ~newlines & 0x80808080u) != 0)
         return false;
-    // The four bytes spread to the low byte of each 16-bit cell.
-    uint64_t glyphs = four;
-    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
-    glyphs = (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
-    group |= glyphs;
+    group |= spread(four);
+    return true;
+}
+
+// Glyphs alone: every byte is one, '\n' too.
+struct Glyphs {
+    const char *next;
+    const char *end;
+};
+
+bool glyph(const Glyphs &text, size_t i)
+{
+    return text.next + i < text.end;
+}
+
+[[gnu::always_inline]] inline bool gather(const Glyphs &text, uint64_t &group)
+{
+    if (text.end - text.next < static_cast<ptrdiff_t>(GROUP))
+        return false;
+    uint32_t four;
+    __builtin_memcpy(&four, text.next, sizeof four);
+    group |= spread(four);
     return true;
 }
 
@@ -356,6 +381,72 @@ template <class Text> void write(Text text)
     Display::show(s.grid);
 }
 
+// The cell operations: cells `from` to `to` of the grid, the rows
+// between them included, filled with spaces.
+void blank_cells(const Grid &g, uint8_t attribute, size_t from, size_t to)
+{
+    const uint16_t blank = cell(BLANK, attribute);
+    size_t i = from;
+    for (; i < to && i % GROUP != 0; ++i)
+        Display::store(reinterpret_cast<Cell *>(g.cells + i), blank, g);
+    for (; i + GROUP <= to; i += GROUP)
+        Display::store(reinterpret_cast<Word *>(g.cells + i), 0x0001000100010001u * blank, g);
+    for (; i < to; ++i)
+        Display::store(reinterpret_cast<Cell *>(g.cells + i), blank, g);
+    Display::stored(g, from, to - from);
+}
+
+// Copies count cells from `from` to `to`, four at a time: ascending when
+// they move down in memory, descending when up, so that no cell is
+// overwritten before it is read; each group is read whole before it is
+// written, which covers moves of fewer than four cells.
+void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
+{
+    const size_t words = count / GROUP;
+    if (to < from) {
+        for (size_t i = 0; i < words; ++i)
+            Display::move(reinterpret_cast<Word *>(to) + i,
+                          reinterpret_cast<const Word *>(from) + i, g);
+        for (size_t i = words * GROUP; i < count; ++i)
+            Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i),
+                          g);
+        return;
+    }
+    for (size_t i = count; i-- > words * GROUP;)
+        Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i), g);
+    for (size_t i = words; i-- > 0;)
+        Display::move(reinterpret_cast<Word *>(to) + i, reinterpret_cast<const Word *>(from) + i,
+                      g);
+}
+
+// Rows top..end-1 moved by lines, up or down, and the rows left behind
+// blanked; the range is cut to the grid.
+void shift_rows(const Grid &g, uint8_t attribute, size_t top, size_t end, size_t lines, bool up)
+{
+    if (end > g.rows())
+        end = g.rows();
+    if (top >= end)
+        return;
+    if (lines > end - top)
+        lines = end - top;
+    const size_t columns = g.columns(), kept = (end - top - lines) * columns;
+    if (up) {
+        copy_cells(g, row_cells(g, top), row_cells(g, top + lines), kept);
+        blank_cells(g, attribute, (end - lines) * columns, end * columns);
+    } else {
+        copy_cells(g, row_cells(g, top + lines), row_cells(g, top), kept);
+        blank_cells(g, attribute, top * columns, (top + lines) * columns);
+    }
+    Display::stored(g, top * columns, (end - top) * columns);
+}
+
+// The end of a cell operation: drawn, unless held.
+void finish(const Grid &g, unsigned flags)
+{
+    if ((flags & PRINT_HELD) == 0)
+        Display::show(g);
+}
+
 } // namespace
 
 // The exported operations work through the private helpers above, on the
@@ -423,6 +514,68 @@ void print_str(const char *str)
 void print_text(const char *text, size_t length)
 {
     write(Counted{text, text + length});
+}
+
+size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags)
+{
+    const Grid g = Display::grid();
+    size_t stored = 0;
+    if (row < g.rows() && col < g.columns()) {
+        const uint8_t attribute = color;
+        Glyphs text{glyphs, glyphs + length};
+        stored = run(g, row, attribute, col, text) - col;
+        mirror(glyphs, stored, attribute);
+    }
+    finish(g, flags);
+    return stored;
+}
+
+void print_erase(size_t row, size_t col, size_t count, unsigned flags)
+{
+    const Grid g = Display::grid();
+    const size_t cells = g.columns() * g.rows();
+    if (row < g.rows() && col < g.columns()) {
+        const size_t from = row * g.columns() + col;
+        blank_cells(g, color, from, count < cells - from ? from + count : cells);
+    }
+    finish(g, flags);
+}
+
+void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags)
+{
+    const Grid g = Display::grid();
+    const size_t columns = g.columns();
+    if (row < g.rows() && to < columns && from < columns) {
+        const size_t room = columns - (to > from ? to : from);
+        const size_t n = count < room ? count : room;
+        Char *const cells = row_cells(g, row);
+        if (n != 0 && to != from) {
+            copy_cells(g, cells + to, cells + from, n);
+            Display::stored(g, row * columns + to, n);
+        }
+    }
+    finish(g, flags);
+}
+
+void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags)
+{
+    const Grid g = Display::grid();
+    if (lines != 0)
+        shift_rows(g, color, top, end, lines, true);
+    finish(g, flags);
+}
+
+void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
+{
+    const Grid g = Display::grid();
+    if (lines != 0)
+        shift_rows(g, color, top, end, lines, false);
+    finish(g, flags);
+}
+
+void print_show(void)
+{
+    Display::show(Display::grid());
 }
 
 void print_set_color(uint8_t foreground, uint8_t background)

@@ -33,6 +33,12 @@
 #define print_mirror vgatext_print_mirror
 #define print_columns vgatext_print_columns
 #define print_rows vgatext_print_rows
+#define print_glyphs vgatext_print_glyphs
+#define print_erase vgatext_print_erase
+#define print_move vgatext_print_move
+#define print_scroll_up vgatext_print_scroll_up
+#define print_scroll_down vgatext_print_scroll_down
+#define print_show vgatext_print_show
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -135,6 +141,41 @@ void print_text(const char *text, size_t length);
 /* Sets the colour to foreground + 16 * background, cut to 8 bits. Values are
  * not masked: a foreground above 15 carries into the background bits. */
 void print_set_color(uint8_t foreground, uint8_t background);
+
+/* Cell operations, for a layer that keeps a cursor of its own, such as
+ * the terminal (vgaterm.h). Each works at the place it is given, in the
+ * current colour, and moves no cursor; a place past the grid changes
+ * nothing. With PRINT_HELD in flags, a framebuffer draws nothing when the
+ * call returns: print_show draws what such calls stored, as does the next
+ * call made without it, a handler's included. On the text screen, which
+ * shows each store, the flag changes nothing. */
+#define PRINT_HELD 1u
+
+/* Stores the length bytes of glyphs from column col of row row, each as
+ * its glyph ('\n' and NUL too), up to the row's end, and returns how many
+ * it stored. The mirror gets those bytes, as print_text's. */
+size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags);
+
+/* Fills count cells from column col of row row on, in reading order and
+ * into the rows below, with spaces; it stops at the grid's last cell. */
+void print_erase(size_t row, size_t col, size_t count, unsigned flags);
+
+/* Copies count cells of row row, from column from on, to column to on,
+ * as through a buffer (the two may overlap), as many as fit on the row
+ * from both; the cells it does not overwrite keep theirs. */
+void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags);
+
+/* Scrolls the rows from top up to, not including, end (cut to the grid)
+ * up by lines: each takes the cells of the row lines below it, and the
+ * last lines rows of the range are filled with spaces. lines as large as
+ * the range fills all of it. print_scroll_down moves them down, and fills
+ * the first lines rows. */
+void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags);
+void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags);
+
+/* Draws the cells held calls stored; nothing else to do on the text
+ * screen. */
+void print_show(void);
 
 #ifdef __cplusplus
 }

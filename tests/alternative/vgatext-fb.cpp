@@ -22,6 +22,12 @@
 #define print_str text_print_str
 #define print_text text_print_text
 #define print_set_color text_print_set_color
+#define print_glyphs text_print_glyphs
+#define print_erase text_print_erase
+#define print_move text_print_move
+#define print_scroll_up text_print_scroll_up
+#define print_scroll_down text_print_scroll_down
+#define print_show text_print_show
 #include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
 #undef clear_row
 #undef print_clear
@@ -30,6 +36,12 @@
 #undef print_str
 #undef print_text
 #undef print_set_color
+#undef print_glyphs
+#undef print_erase
+#undef print_move
+#undef print_scroll_up
+#undef print_scroll_down
+#undef print_show
 
 static const size_t CELLS = size_t{80} * 25;
 
@@ -165,6 +177,50 @@ void print_text(const char *text, size_t length)
 void print_set_color(uint8_t foreground, uint8_t background)
 {
     text_print_set_color(foreground, background);
+}
+
+// Held or not, each draws what differs: PRINT_HELD only allows a console
+// to wait.
+size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length, unsigned flags)
+{
+    const bool copied = on_copy();
+    const size_t n = text_print_glyphs(at_row, at_col, glyphs, length, flags);
+    show(copied);
+    return n;
+}
+
+void print_erase(size_t at_row, size_t at_col, size_t count, unsigned flags)
+{
+    const bool copied = on_copy();
+    text_print_erase(at_row, at_col, count, flags);
+    show(copied);
+}
+
+void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned flags)
+{
+    const bool copied = on_copy();
+    text_print_move(at_row, to, from, count, flags);
+    show(copied);
+}
+
+void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags)
+{
+    const bool copied = on_copy();
+    text_print_scroll_up(top, end, lines, flags);
+    show(copied);
+}
+
+void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
+{
+    const bool copied = on_copy();
+    text_print_scroll_down(top, end, lines, flags);
+    show(copied);
+}
+
+void print_show(void)
+{
+    text_print_show();
+    show(false);
 }
 
 static int refusal(const PrintFramebuffer *given)

@@ -121,3 +121,70 @@ CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
 {
     color = static_cast<uint8_t>(fg + (bg << 4));
 }
+
+// The cell operations, a cell at a time, with no drawing of their own to
+// hold.
+CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length,
+                                      unsigned)
+{
+    if (at_row >= HEIGHT || at_col >= WIDTH)
+        return 0;
+    const uint8_t was = color;
+    size_t n = 0;
+    while (n < length && at_col + n < WIDTH) {
+        *cell_at(at_col + n, at_row) = Char{static_cast<uint8_t>(glyphs[n]), was};
+        n++;
+    }
+    echo(glyphs, n, was);
+    return n;
+}
+
+CONSOLE_OPERATION void print_erase(size_t at_row, size_t at_col, size_t count, unsigned)
+{
+    if (at_row >= HEIGHT || at_col >= WIDTH)
+        return;
+    for (size_t i = at_row * WIDTH + at_col; count > 0 && i < WIDTH * HEIGHT; i++, count--)
+        buffer[i] = Char{' ', color};
+}
+
+CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned)
+{
+    if (at_row >= HEIGHT || to >= WIDTH || from >= WIDTH)
+        return;
+    size_t n = 0;
+    while (n < count && to + n < WIDTH && from + n < WIDTH)
+        n++;
+    if (to < from)
+        for (size_t i = 0; i < n; i++)
+            *cell_at(to + i, at_row) = *cell_at(from + i, at_row);
+    else
+        for (size_t i = n; i > 0; i--)
+            *cell_at(to + i - 1, at_row) = *cell_at(from + i - 1, at_row);
+}
+
+// Rows one at a time, each a line further, as many times as lines.
+CONSOLE_OPERATION void print_scroll_up(size_t top, size_t end, size_t lines, unsigned)
+{
+    if (end > HEIGHT)
+        end = HEIGHT;
+    for (size_t k = 0; k < lines && top < end; k++) {
+        for (size_t y = top; y + 1 < end; y++)
+            for (size_t x = 0; x < WIDTH; x++)
+                *cell_at(x, y) = *cell_at(x, y + 1);
+        clear_row(end - 1);
+    }
+}
+
+CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, unsigned)
+{
+    if (end > HEIGHT)
+        end = HEIGHT;
+    for (size_t k = 0; k < lines && top < end; k++) {
+        for (size_t y = end - 1; y > top; y--)
+            for (size_t x = 0; x < WIDTH; x++)
+                *cell_at(x, y) = *cell_at(x, y - 1);
+        clear_row(top);
+    }
+}
+
+CONSOLE_OPERATION void print_show(void) {}

@@ -39,6 +39,10 @@ inline Mirrored *Mirrored::now;
 inline std::string printed(const Op &op)
 {
     switch (op.kind) {
+    case OP_GLYPHS: // as many as fit on the row, on the 80x25 screen
+        return op.row < 25 && op.col < 80
+                   ? std::string(op.text, op.length < 80 - op.col ? op.length : 80 - op.col)
+                   : "";
     case OP_CHAR:
         return std::string(1, static_cast<char>(op.a));
     case OP_STR:

@@ -101,6 +101,64 @@ template <size_t MAX_CELLS> struct GridModel {
             put(static_cast<uint8_t>(*s++));
     }
 
+    // The cell operations, at the place given; the cursor stays.
+    size_t glyphs(size_t r, size_t c, const char *text, size_t length)
+    {
+        size_t n = 0;
+        for (; r < rows && c + n < cols && n < length; ++n) {
+            at(r, c + n)[0] = static_cast<uint8_t>(text[n]);
+            at(r, c + n)[1] = color;
+        }
+        return n;
+    }
+
+    void erase(size_t r, size_t c, size_t count)
+    {
+        if (r >= rows || c >= cols)
+            return;
+        for (size_t i = r * cols + c; count > 0 && i < cells(); ++i, --count) {
+            cell[i][0] = ' ';
+            cell[i][1] = color;
+        }
+    }
+
+    void move(size_t r, size_t to, size_t from, size_t count)
+    {
+        if (r >= rows || to >= cols || from >= cols)
+            return;
+        size_t n = 0;
+        while (n < count && to + n < cols && from + n < cols)
+            ++n;
+        // As through a buffer: the side that is read first goes first.
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = to < from ? k : n - 1 - k;
+            at(r, to + i)[0] = at(r, from + i)[0];
+            at(r, to + i)[1] = at(r, from + i)[1];
+        }
+    }
+
+    // Rows top..end-1 by lines, up or down, the rows left behind blank.
+    void scroll(size_t top, size_t end, size_t lines, bool up)
+    {
+        if (end > rows)
+            end = rows;
+        if (top >= end || lines == 0)
+            return;
+        if (lines > end - top)
+            lines = end - top;
+        const size_t kept = end - top - lines;
+        for (size_t k = 0; k < kept; ++k) {
+            const size_t to = up ? top + k : end - 1 - k;
+            const size_t from = up ? to + lines : to - lines;
+            for (size_t c = 0; c < cols; ++c) {
+                at(to, c)[0] = at(from, c)[0];
+                at(to, c)[1] = at(from, c)[1];
+            }
+        }
+        for (size_t k = 0; k < lines; ++k)
+            clear_row(up ? end - 1 - k : top + k);
+    }
+
     void set_color(unsigned foreground, unsigned background)
     {
         color = static_cast<uint8_t>((foreground + 16 * background) % 256);

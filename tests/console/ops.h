@@ -19,6 +19,14 @@ enum OpKind : uint8_t {
     OP_CLEAR_ROW,
     OP_SET_COLOR,
     OP_MOVE_BUFFER, // to the other test screen, where the host has two
+    // The cell operations, at (row, col): text for print_glyphs, count
+    // cells for print_erase, count cells from `from` for print_move, and
+    // rows row..end by count lines for the scrolls.
+    OP_GLYPHS,
+    OP_ERASE,
+    OP_MOVE,
+    OP_SCROLL_UP,
+    OP_SCROLL_DOWN,
 };
 
 struct Op {
@@ -29,6 +37,7 @@ struct Op {
     size_t row;    // for clear_row: any value, most within 0..39
     size_t length; // of the text, for print_text
     char text[TEXT_MAX + 1];
+    size_t col, count, from, end; // for the cell operations
 };
 
 // Reads bytes off the front of a stream; past its end every byte is 0.
@@ -54,8 +63,9 @@ inline Op decode_op(ByteReader &in)
     Op op;
     op.a = op.b = 0;
     op.row = op.length = 0;
+    op.col = op.count = op.from = op.end = 0;
     op.text[0] = '\0';
-    const uint8_t selector = in.next() % 16;
+    const uint8_t selector = in.next() % 20;
     if (selector < 6) {
         op.kind = OP_CHAR;
         op.a = in.next();
@@ -77,9 +87,31 @@ inline Op decode_op(ByteReader &in)
         op.kind = OP_SET_COLOR;
         op.a = in.next();
         op.b = in.next();
-    } else {
+    } else if (selector == 15) {
         op.kind = OP_MOVE_BUFFER;
         op.a = in.next() % 2;
+    } else {
+        // Places within the grid mostly, past it now and then.
+        op.row = in.next() % 40;
+        op.col = in.next() % 128;
+        if (selector == 16) {
+            op.kind = OP_GLYPHS;
+            op.length = in.next();
+            for (size_t i = 0; i < op.length; ++i)
+                op.text[i] = static_cast<char>(in.next());
+        } else if (selector == 17) {
+            op.kind = OP_ERASE;
+            op.count = in.next() * size_t{10};
+        } else if (selector == 18) {
+            op.kind = OP_MOVE;
+            op.from = in.next() % 128;
+            op.count = in.next();
+        } else {
+            const uint8_t way = in.next();
+            op.kind = way % 2 == 0 ? OP_SCROLL_UP : OP_SCROLL_DOWN;
+            op.end = in.next() % 45;
+            op.count = way / 2 % 30;
+        }
     }
     return op;
 }
@@ -119,6 +151,26 @@ template <class M> void apply_op(const Op &op, M &model)
         model.set_color(op.a, op.b);
         break;
     case OP_MOVE_BUFFER:
+        break;
+    case OP_GLYPHS:
+        print_glyphs(op.row, op.col, op.text, op.length, 0);
+        model.glyphs(op.row, op.col, op.text, op.length);
+        break;
+    case OP_ERASE:
+        print_erase(op.row, op.col, op.count, 0);
+        model.erase(op.row, op.col, op.count);
+        break;
+    case OP_MOVE:
+        print_move(op.row, op.col, op.from, op.count, 0);
+        model.move(op.row, op.col, op.from, op.count);
+        break;
+    case OP_SCROLL_UP:
+    case OP_SCROLL_DOWN:
+        if (op.kind == OP_SCROLL_UP)
+            print_scroll_up(op.row, op.end, op.count, 0);
+        else
+            print_scroll_down(op.row, op.end, op.count, 0);
+        model.scroll(op.row, op.end, op.count, op.kind == OP_SCROLL_UP);
         break;
     }
 }

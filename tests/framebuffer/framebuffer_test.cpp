@@ -734,19 +734,19 @@ TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
     EXPECT_EQ(col, 1u);
     for (size_t i = 0; i < rows + 3; ++i) {
         drive.op(
-            Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}});
+            Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}, 0, 0, 0, 0});
         const std::string text = "line " + std::to_string(i) + "\n";
         drive.str(text.c_str());
     }
     EXPECT_EQ(row, rows - 1);
     EXPECT_EQ(differs(), "");
     for (const size_t r : {size_t{0}, rows - 1, rows, rows + 1, size_t{200}}) {
-        Op op{OP_CLEAR_ROW, 0, 0, r, 0, {}};
+        Op op{OP_CLEAR_ROW, 0, 0, r, 0, {}, 0, 0, 0, 0};
         drive.op(op);
     }
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
     drive.model.set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
-    drive.op(Op{OP_CLEAR, 0, 0, 0, 0, {}});
+    drive.op(Op{OP_CLEAR, 0, 0, 0, 0, {}, 0, 0, 0, 0});
     EXPECT_EQ(differs(), "");
 }
 

@@ -5,10 +5,11 @@
 # console object as well, it checks the formatter object instead: the
 # console's names are then the only outside symbols it may reference, and
 # it must link with that console alone, and keep within 10 KiB of text;
-# with --cursor or --serial, the hardware-cursor or the serial companion
-# the same way, with no size bound. The framebuffer console exports the
+# with --cursor, --serial or --term, the hardware-cursor, the serial or
+# the terminal companion the same way, with no size bound (the terminal
+# given the cursor companion too, which it calls). The framebuffer console exports the
 # attach calls, print_framebuffer_result_name and print_grid_bytes as well.
-#   tests/object/check-object.sh [--framebuffer | --cursor | --serial] OBJECT [CONSOLE_OBJECT]
+#   tests/object/check-object.sh [--framebuffer | --cursor | --serial | --term] OBJECT [CONSOLE_OBJECT...]
 set -u
 attach= grid_bytes= companion=formatter
 if [ "$1" = --framebuffer ]; then
@@ -23,11 +24,13 @@ T print_attach_multiboot2_mapped'
 T print_framebuffer_result_name
 T print_grid_bytes'
     shift
-elif [ "$1" = --cursor ] || [ "$1" = --serial ]; then
+elif [ "$1" = --cursor ] || [ "$1" = --serial ] || [ "$1" = --term ]; then
     companion=${1#--}
     shift
 fi
-obj=$1 console=${2:-}
+obj=$1
+shift
+console=${*:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,7 +62,7 @@ check 'is an ELF64 x86-64 relocatable object' '
 
 if [ -n "$console" ]; then
     check "references no outside symbol but the console's" '
-        nm -g --defined-only "$console" | awk "{ print \$3 }" | sort >"$work/console-names"
+        nm -g --defined-only $console | awk "{ print \$3 }" | sort >"$work/console-names"
         outside=$(nm -u "$obj" | awk "{ print \$2 }" | sort | comm -23 - "$work/console-names")
         [ -z "$outside" ] || { echo $outside; false; }'
     if [ "$companion" = cursor ]; then
@@ -67,6 +70,12 @@ if [ -n "$console" ]; then
         expected_symbols='T print_cursor_hide
 T print_cursor_move
 T print_cursor_show'
+    elif [ "$companion" = term ]; then
+        exports='the terminal names: calls in text, print_term_reply zeroed'
+        expected_symbols='B print_term_reply
+T print_term
+T print_term_reset
+T print_term_str'
     elif [ "$companion" = serial ]; then
         exports='the serial names, in text'
         expected_symbols='T print_serial_attach
@@ -94,18 +103,25 @@ D print_columns
 D print_rows
 T clear_row'"$attach"'
 T print_char
-T print_clear'"$grid_bytes"'
+T print_clear
+T print_erase'"$grid_bytes"'
+T print_glyphs
+T print_move
 T print_newline
+T print_scroll_down
+T print_scroll_up
 T print_set_color
+T print_show
 T print_str
 T print_text'
+    expected_symbols=$(grep . <<<"$expected_symbols" | LC_ALL=C sort)
     links='links alone'
 fi
 # The grid's size is data, writable or read-only (the text screen's
 # never changes).
 check "exports exactly $exports" '
     got=$(nm -g --defined-only "$obj" | awk "{ print \$2, \$3 }" |
-        sed -E "s/^R (print_columns|print_rows)\$/D \1/" | sort)
+        sed -E "s/^R (print_columns|print_rows)\$/D \1/" | LC_ALL=C sort)
     [ "$got" = "$expected_symbols" ] || { echo $got; false; }'
 
 # The formatter is called from cold paths (boot, faults, panics), where

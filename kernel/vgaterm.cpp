@@ -1,0 +1,1037 @@
+// SPDX-License-Identifier: MIT
+// The terminal layer: a parser in the states of the DEC VT500 series'
+// (ground, escape, CSI entry, parameter, intermediate and ignore, and the
+// strings), each byte one transition, and the actions it dispatches as
+// short functions over the console's cell operations.
+//
+// A call copies the layer's state into a frame of its own, runs on that
+// copy, and stores it when it ends: a call nested in it, or one on
+// another CPU, works on its own copy, so no index either uses can leave
+// its bounds, whatever the other stores meanwhile. Every cell goes
+// through the console (vgatext.h), held, and the call draws once, when
+// it ends.
+
+#include "vgaterm.h"
+
+#include "cp437-unicode.h"
+#include "vgacursor.h"
+#include "vgatext.h"
+
+namespace {
+
+constexpr size_t MAX_PARAMS = 16;
+constexpr uint16_t MAX_VALUE = 65535;
+constexpr uint16_t MAX_SEQUENCE = PRINT_TERM_SEQUENCE_MAX;
+constexpr uint8_t REPLACEMENT = PRINT_TERM_REPLACEMENT;
+constexpr size_t TAB = 8;
+constexpr uint8_t DEFAULT_FOREGROUND = PRINT_COLOR_LIGHT_GRAY, DEFAULT_BACKGROUND = PRINT_COLOR_BLACK;
+constexpr uint8_t ESC = 0x1B, BEL = 0x07, CAN = 0x18, SUB = 0x1A, DEL = 0x7F;
+
+enum State : uint8_t {
+    GROUND,
+    ESCAPE,
+    ESCAPE_INTERMEDIATE,
+    CSI_ENTRY,
+    CSI_PARAM,
+    CSI_INTERMEDIATE,
+    CSI_IGNORE,
+    STRING,        // OSC, DCS, SOS, PM, APC: consumed up to ST or BEL
+    STRING_ESCAPE, // ESC in a string: ST if '\' follows
+    STATES
+};
+
+// Modes, as bits.
+constexpr uint8_t NO_AUTOWRAP = 1, LINE_DRAWING = 2, EIGHT_BIT = 4;
+constexpr uint8_t CURSOR_SHOWN = 8;  // ?25h: each call moves the hardware cursor
+constexpr uint8_t CURSOR_HIDDEN = 16; // ?25l
+constexpr uint8_t MODES = 31;
+
+struct Pen {
+    uint8_t foreground, background; // in the console's colour order
+    bool bold, reverse;
+};
+
+constexpr Pen DEFAULT_PEN{DEFAULT_FOREGROUND, DEFAULT_BACKGROUND, false, false};
+
+struct Saved {
+    uint16_t row, col;
+    Pen pen;
+    uint8_t modes; // LINE_DRAWING alone
+    bool valid;
+};
+
+// The layer's state between calls.
+struct Term {
+    State state;
+    uint8_t marker;       // a private marker (? > < =), or 0
+    uint8_t intermediate; // the intermediate byte, 0, or 0xFF for several
+    uint8_t index;        // the parameter being read: 16 and up are ignored
+    uint16_t length;      // bytes of the sequence so far
+    uint16_t params[MAX_PARAMS];
+    // A UTF-8 character in progress: its bits so far, the continuation
+    // bytes still to come, and the range the next one must be in.
+    uint32_t code;
+    uint8_t need, low, high;
+    uint8_t modes;
+    Pen pen;
+    uint16_t top;    // the scroll region's first row
+    uint16_t bottom; // its last row, counted from 1; 0 for the grid's last
+    Saved saved;
+};
+
+constexpr Term INITIAL{GROUND, 0, 0, 0, 0, {}, 0, 0, 0x80, 0xBF, 0, DEFAULT_PEN, 0, 0, {}};
+
+Term term = INITIAL;
+
+// ---------------------------------------------------------------------
+// Code page 437 from Unicode.
+
+struct Glyph {
+    uint16_t code;
+    uint8_t byte;
+};
+
+constexpr size_t GLYPH_COUNT = 0x1F + 0x81; // 0x01-0x1F and 0x7F-0xFF
+
+// Each glyph that is not printable ASCII, by code point, for a binary
+// search; sorted when compiled.
+constexpr auto by_code()
+{
+    struct Table {
+        Glyph glyphs[GLYPH_COUNT];
+    } t{};
+    size_t n = 0;
+    for (unsigned b = 1; b < 0x20; ++b)
+        t.glyphs[n++] = Glyph{LOW_GLYPHS[b], static_cast<uint8_t>(b)};
+    for (unsigned b = 0x7F; b < 0x100; ++b)
+        t.glyphs[n++] = Glyph{HIGH_GLYPHS[b - 0x7F], static_cast<uint8_t>(b)};
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i; j > 0 && t.glyphs[j - 1].code > t.glyphs[j].code; --j) {
+            const Glyph swap = t.glyphs[j];
+            t.glyphs[j] = t.glyphs[j - 1];
+            t.glyphs[j - 1] = swap;
+        }
+    return t;
+}
+
+constexpr auto GLYPHS = by_code();
+
+uint8_t to_cp437(uint32_t code)
+{
+    if (code >= 0x20 && code < 0x7F)
+        return static_cast<uint8_t>(code);
+    size_t low = 0, high = GLYPH_COUNT;
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (GLYPHS.glyphs[middle].code < code)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < GLYPH_COUNT && GLYPHS.glyphs[low].code == code ? GLYPHS.glyphs[low].byte
+                                                                : REPLACEMENT;
+}
+
+// The DEC special graphics set, 0x5F to 0x7E, as Unicode.
+constexpr uint16_t LINE_GLYPHS[32] = {
+    0x0020, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
+
+// ---------------------------------------------------------------------
+// Colours.
+
+// ANSI's colour order (red first) to the console's (blue first).
+constexpr uint8_t FROM_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The 16 colours as the text-mode palette shows them.
+constexpr uint8_t RGB[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+uint8_t nearest(unsigned red, unsigned green, unsigned blue)
+{
+    uint8_t best = 0;
+    unsigned best_distance = ~0u;
+    for (uint8_t i = 0; i < 16; ++i) {
+        const int dr = static_cast<int>(red) - RGB[i][0], dg = static_cast<int>(green) - RGB[i][1],
+                  db = static_cast<int>(blue) - RGB[i][2];
+        const auto distance = static_cast<unsigned>(dr * dr + dg * dg + db * db);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+// One of xterm's 256 colours: the 16, a 6x6x6 cube, 24 greys.
+uint8_t from_256(unsigned n)
+{
+    if (n < 16)
+        return static_cast<uint8_t>((n & 8) | FROM_ANSI[n & 7]);
+    if (n < 232) {
+        constexpr uint8_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
+        n -= 16;
+        return nearest(LEVEL[n / 36], LEVEL[n / 6 % 6], LEVEL[n % 6]);
+    }
+    const unsigned grey = 8 + 10 * (n - 232);
+    return nearest(grey, grey, grey);
+}
+
+uint8_t attribute(const Pen &pen)
+{
+    uint8_t foreground = pen.foreground, background = pen.background;
+    if (pen.bold && foreground < 8)
+        foreground += 8;
+    if (pen.reverse) {
+        const uint8_t swap = foreground;
+        foreground = background;
+        background = swap;
+    }
+    return static_cast<uint8_t>(foreground | background << 4);
+}
+
+// ---------------------------------------------------------------------
+// A printable run: the bytes from 0x20 to 0x7E, eight at a time.
+
+const char *printable_end(const char *p, const char *end)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
+    while (end - p >= 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, p, sizeof w);
+        // A high bit where a byte is under 0x20, or 0x7F and up.
+        if ((((w - ONES * 0x20) & ~w) | ((w + ONES) | w)) & HIGH)
+            break;
+        p += 8;
+    }
+    while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x5F)
+        ++p;
+    return p;
+}
+
+// ---------------------------------------------------------------------
+// One call's terminal: its copy of the state, the cursor, the grid's size
+// and the glyphs not yet stored.
+
+class Terminal {
+public:
+    Terminal();
+    void feed(const char *p, const char *end);
+    void finish();
+
+private:
+    static constexpr size_t PENDING = 64;
+
+    void byte(uint8_t b);
+    void ground(uint8_t b);
+    void utf8(uint8_t b);
+    void character(uint32_t code);
+    void glyph(uint8_t g);
+    void flush();
+    void write(const char *glyphs, size_t n);
+    void execute(uint8_t b);
+    void escape(uint8_t b);
+    void escape_dispatch(uint8_t final);
+    void escape_intermediate_dispatch(uint8_t final);
+    void csi(uint8_t b);
+    void csi_dispatch(uint8_t final);
+    void sgr();
+    void extended_color(size_t &i, uint8_t &to);
+    void modes(bool set);
+    void enter(State s);
+    void start_csi();
+    void param_digit(uint8_t b);
+    void param_next();
+    unsigned param(size_t i) const;
+    unsigned count(size_t i) const;
+
+    // Cursor and screen actions.
+    size_t top() const;
+    size_t bottom() const;
+    void up(size_t n);
+    void down(size_t n);
+    void unwrap();
+    void index();
+    void reverse_index();
+    void newline();
+    void save();
+    void restore();
+    void reset();
+    void pen_changed();
+    void reply(const char *text, size_t n);
+    void report_position();
+
+    Term t;
+    size_t r, c, columns, rows;
+    size_t pending = 0;
+    char out[PENDING];
+};
+
+// The state as stored, made whole: a call on another CPU may have stored
+// part of its own.
+Terminal::Terminal() : t(term), columns(print_columns), rows(print_rows)
+{
+    if (t.state >= STATES)
+        t.state = GROUND;
+    if (t.index > MAX_PARAMS)
+        t.index = MAX_PARAMS;
+    if (t.need > 3)
+        t.need = 0;
+    t.modes &= MODES;
+    t.pen.foreground &= 15;
+    t.pen.background &= 15;
+    t.saved.pen.foreground &= 15;
+    t.saved.pen.background &= 15;
+    r = row < rows ? row : rows - 1;
+    c = col < columns ? col : columns;
+}
+
+void Terminal::feed(const char *p, const char *end)
+{
+    while (p < end) {
+        if (t.state == GROUND && t.need == 0 && (t.modes & LINE_DRAWING) == 0) {
+            const char *run = printable_end(p, end);
+            if (run != p) {
+                flush();
+                write(p, static_cast<size_t>(run - p));
+                p = run;
+                continue;
+            }
+        }
+        byte(static_cast<uint8_t>(*p++));
+    }
+}
+
+// Stores what is left, the cursor and the state; then draws, once.
+void Terminal::finish()
+{
+    flush();
+    row = r;
+    col = c;
+    // An attach of a smaller grid meanwhile: the cursor within it.
+    if (const size_t most = print_rows - 1; row > most)
+        row = most;
+    if (const size_t most = print_columns; col > most)
+        col = most;
+    term = t;
+    if ((t.modes & CURSOR_SHOWN) != 0)
+        print_cursor_move();
+    print_show();
+}
+
+// Bytes that act in every state: CAN and SUB end a sequence, ESC starts
+// one. A sequence past its bound ends, and the byte is text.
+void Terminal::byte(uint8_t b)
+{
+    if (b == CAN || b == SUB) {
+        if (t.need != 0)
+            glyph(REPLACEMENT);
+        t.need = 0;
+        enter(GROUND);
+        return;
+    }
+    if (t.state != GROUND && ++t.length > MAX_SEQUENCE)
+        enter(GROUND);
+    if (b == ESC && t.state != STRING) {
+        if (t.need != 0)
+            glyph(REPLACEMENT);
+        t.need = 0;
+        enter(ESCAPE);
+        return;
+    }
+    switch (t.state) {
+    case GROUND:
+        ground(b);
+        return;
+    case ESCAPE:
+    case ESCAPE_INTERMEDIATE:
+        escape(b);
+        return;
+    case STRING:
+        if (b == BEL)
+            enter(GROUND);
+        else if (b == ESC)
+            t.state = STRING_ESCAPE;
+        return;
+    case STRING_ESCAPE:
+        // ST ends the string; any other byte ends it too, and starts an
+        // escape sequence with this byte.
+        enter(ESCAPE);
+        if (b != '\\')
+            escape(b);
+        else
+            enter(GROUND);
+        return;
+    default:
+        csi(b);
+        return;
+    }
+}
+
+void Terminal::enter(State s)
+{
+    t.state = s;
+    if (s == GROUND || s == ESCAPE) {
+        t.length = s == ESCAPE ? 1 : 0;
+        t.intermediate = 0;
+        t.marker = 0;
+    }
+}
+
+void Terminal::ground(uint8_t b)
+{
+    if (b >= 0x80) {
+        if ((t.modes & EIGHT_BIT) != 0)
+            glyph(b);
+        else
+            utf8(b);
+        return;
+    }
+    if (t.need != 0) { // a character cut short
+        glyph(REPLACEMENT);
+        t.need = 0;
+    }
+    if (b < 0x20)
+        execute(b);
+    else if (b != DEL)
+        glyph((t.modes & LINE_DRAWING) != 0 && b >= 0x5F ? to_cp437(LINE_GLYPHS[b - 0x5F]) : b);
+}
+
+// UTF-8, Unicode's way: each lead byte allows its continuations a range,
+// so that an overlong form, a surrogate or a value past U+10FFFF fails at
+// its first wrong byte, which is then read afresh.
+void Terminal::utf8(uint8_t b)
+{
+    if (t.need != 0) {
+        if (b >= t.low && b <= t.high) {
+            t.code = t.code << 6 | (b & 0x3F);
+            t.low = 0x80;
+            t.high = 0xBF;
+            if (--t.need == 0)
+                character(t.code);
+            return;
+        }
+        glyph(REPLACEMENT);
+        t.need = 0;
+        if (b < 0x80) {
+            ground(b);
+            return;
+        }
+    }
+    t.low = 0x80;
+    t.high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        t.need = 1;
+        t.code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        t.need = 2;
+        t.code = b & 0x0F;
+        if (b == 0xE0)
+            t.low = 0xA0; // no overlong forms
+        else if (b == 0xED)
+            t.high = 0x9F; // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        t.need = 3;
+        t.code = b & 0x07;
+        if (b == 0xF0)
+            t.low = 0x90;
+        else if (b == 0xF4)
+            t.high = 0x8F; // nothing past U+10FFFF
+    } else {
+        glyph(REPLACEMENT); // a continuation alone, C0, C1, F5-FF
+    }
+}
+
+void Terminal::character(uint32_t code)
+{
+    if (code >= 0x80 && code < 0xA0)
+        return; // C1 controls
+    glyph(to_cp437(code));
+}
+
+void Terminal::glyph(uint8_t g)
+{
+    if (pending == PENDING)
+        flush();
+    out[pending++] = static_cast<char>(g);
+}
+
+void Terminal::flush()
+{
+    if (pending == 0)
+        return;
+    const size_t n = pending < PENDING ? pending : PENDING;
+    pending = 0;
+    write(out, n);
+}
+
+// Glyphs at the cursor: a row's worth at a time, wrapping (in the scroll
+// region) where autowrap is on, and overwriting the last column where it
+// is off.
+void Terminal::write(const char *glyphs, size_t n)
+{
+    const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
+    while (n != 0) {
+        if (c >= columns) {
+            if (wrap) {
+                c = 0;
+                index();
+            } else {
+                c = columns - 1;
+            }
+        }
+        const size_t stored = print_glyphs(r, c, glyphs, n, PRINT_HELD);
+        if (stored == 0)
+            return; // the grid shrank under the cursor
+        c += stored;
+        glyphs += stored;
+        n -= stored;
+        if (!wrap && c >= columns) {
+            c = columns - 1;
+            if (n != 0) { // each would overwrite the last: the last one stays
+                glyphs += n - 1;
+                n = 1;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------
+// Controls and escape sequences.
+
+void Terminal::execute(uint8_t b)
+{
+    flush();
+    switch (b) {
+    case '\r':
+        c = 0;
+        return;
+    case '\n':
+    case '\v':
+    case '\f':
+        newline();
+        return;
+    case '\b':
+        unwrap();
+        if (c > 0)
+            --c;
+        return;
+    case '\t':
+        unwrap();
+        c = (c / TAB + 1) * TAB;
+        if (c > columns - 1)
+            c = columns - 1;
+        return;
+    default:
+        return; // BEL, NUL and the rest
+    }
+}
+
+void Terminal::escape(uint8_t b)
+{
+    if (b < 0x20) {
+        execute(b);
+        return;
+    }
+    if (b >= 0x20 && b <= 0x2F) {
+        t.intermediate = t.state == ESCAPE ? b : 0xFF;
+        t.state = ESCAPE_INTERMEDIATE;
+        return;
+    }
+    if (b >= 0x7F)
+        return;
+    if (t.state == ESCAPE_INTERMEDIATE) {
+        escape_intermediate_dispatch(b);
+        enter(GROUND);
+        return;
+    }
+    switch (b) {
+    case '[':
+        start_csi();
+        return;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+        t.state = STRING;
+        return;
+    default:
+        escape_dispatch(b);
+        if (t.state == ESCAPE)
+            enter(GROUND);
+        return;
+    }
+}
+
+void Terminal::escape_dispatch(uint8_t final)
+{
+    flush();
+    switch (final) {
+    case '7':
+        save();
+        return;
+    case '8':
+        restore();
+        return;
+    case 'c':
+        reset();
+        return;
+    case 'D':
+        unwrap();
+        index();
+        return;
+    case 'E':
+        c = 0;
+        index();
+        return;
+    case 'M':
+        unwrap();
+        reverse_index();
+        return;
+    default:
+        return;
+    }
+}
+
+void Terminal::escape_intermediate_dispatch(uint8_t final)
+{
+    if (t.intermediate == '(') {
+        if (final == '0')
+            t.modes |= LINE_DRAWING;
+        else
+            t.modes &= static_cast<uint8_t>(~LINE_DRAWING);
+    } else if (t.intermediate == '%') {
+        if (final == '@')
+            t.modes |= EIGHT_BIT;
+        else if (final == 'G')
+            t.modes &= static_cast<uint8_t>(~EIGHT_BIT);
+    }
+}
+
+void Terminal::start_csi()
+{
+    t.state = CSI_ENTRY;
+    t.index = 0;
+    for (uint16_t &p : t.params)
+        p = 0;
+}
+
+void Terminal::param_digit(uint8_t b)
+{
+    const size_t i = t.index;
+    if (i >= MAX_PARAMS)
+        return;
+    const unsigned value = t.params[i] * 10u + (b - '0');
+    t.params[i] = static_cast<uint16_t>(value < MAX_VALUE ? value : MAX_VALUE);
+}
+
+void Terminal::param_next()
+{
+    if (t.index < MAX_PARAMS)
+        ++t.index;
+}
+
+void Terminal::csi(uint8_t b)
+{
+    if (b < 0x20) {
+        execute(b);
+        return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+        if (t.state != CSI_IGNORE)
+            csi_dispatch(b);
+        enter(GROUND);
+        return;
+    }
+    if (b >= 0x7F || t.state == CSI_IGNORE)
+        return;
+    if (b <= 0x2F) {
+        t.intermediate = t.intermediate == 0 ? b : 0xFF;
+        t.state = CSI_INTERMEDIATE;
+        return;
+    }
+    // 0x30-0x3F: parameters, or a private marker first.
+    if (t.state == CSI_INTERMEDIATE) {
+        t.state = CSI_IGNORE;
+    } else if (b <= '9') {
+        param_digit(b);
+        t.state = CSI_PARAM;
+    } else if (b == ';' || b == ':') {
+        param_next();
+        t.state = CSI_PARAM;
+    } else if (t.state == CSI_ENTRY) {
+        t.marker = b;
+        t.state = CSI_PARAM;
+    } else {
+        t.state = CSI_IGNORE;
+    }
+}
+
+// Parameter i, 0 where it is missing.
+unsigned Terminal::param(size_t i) const
+{
+    return i <= t.index && i < MAX_PARAMS ? t.params[i] : 0;
+}
+
+// Parameter i as a count: 1 where it is missing or 0.
+unsigned Terminal::count(size_t i) const
+{
+    const unsigned p = param(i);
+    return p != 0 ? p : 1;
+}
+
+size_t Terminal::bottom() const
+{
+    return t.bottom != 0 && t.bottom <= rows ? t.bottom - 1u : rows - 1;
+}
+
+size_t Terminal::top() const
+{
+    return t.top < bottom() ? t.top : 0;
+}
+
+// Up and down, not past the region's edge from inside it.
+void Terminal::up(size_t n)
+{
+    const size_t limit = r >= top() ? top() : 0;
+    r = r - limit > n ? r - n : limit;
+}
+
+void Terminal::down(size_t n)
+{
+    const size_t limit = r <= bottom() ? bottom() : rows - 1;
+    r = limit - r > n ? r + n : limit;
+}
+
+// A cursor move ends a pending wrap: the cursor is on the last column.
+void Terminal::unwrap()
+{
+    if (c >= columns)
+        c = columns - 1;
+}
+
+void Terminal::index()
+{
+    if (r == bottom())
+        print_scroll_up(top(), bottom() + 1, 1, PRINT_HELD);
+    else if (r + 1 < rows)
+        ++r;
+}
+
+void Terminal::reverse_index()
+{
+    if (r == top())
+        print_scroll_down(top(), bottom() + 1, 1, PRINT_HELD);
+    else if (r > 0)
+        --r;
+}
+
+// LF, VT and FF: column 0 of the next line; the mirror gets its "\n".
+void Terminal::newline()
+{
+    c = 0;
+    index();
+    if (auto *const to = print_mirror; to != nullptr)
+        to("\n", 1, color);
+}
+
+void Terminal::save()
+{
+    t.saved = Saved{static_cast<uint16_t>(r), static_cast<uint16_t>(c), t.pen,
+                    static_cast<uint8_t>(t.modes & LINE_DRAWING), true};
+}
+
+void Terminal::restore()
+{
+    if (t.saved.valid) {
+        r = t.saved.row < rows ? t.saved.row : rows - 1;
+        c = t.saved.col < columns ? t.saved.col : columns - 1;
+        t.pen = t.saved.pen;
+        t.modes = static_cast<uint8_t>((t.modes & ~LINE_DRAWING) | (t.saved.modes & LINE_DRAWING));
+    } else {
+        r = c = 0;
+        t.pen = DEFAULT_PEN;
+        t.modes &= static_cast<uint8_t>(~LINE_DRAWING);
+    }
+    pen_changed();
+}
+
+// ESC c: the initial state, the screen cleared in the default colours, and
+// the cursor home, and shown again if ?25l hid it.
+void Terminal::reset()
+{
+    if ((t.modes & CURSOR_HIDDEN) != 0)
+        print_cursor_show();
+    t = INITIAL;
+    pen_changed();
+    print_erase(0, 0, columns * rows, PRINT_HELD);
+    r = c = 0;
+}
+
+void Terminal::pen_changed()
+{
+    color = attribute(t.pen);
+}
+
+void Terminal::reply(const char *text, size_t n)
+{
+    if (auto *const to = print_term_reply; to != nullptr)
+        to(text, n);
+}
+
+// ESC [ row ; col R, counted from 1.
+void Terminal::report_position()
+{
+    char text[16] = {ESC, '['};
+    size_t n = 2;
+    const auto number = [&](size_t value) {
+        char digits[8];
+        size_t d = 0;
+        do {
+            digits[d++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 && d < sizeof digits);
+        while (d > 0)
+            text[n++] = digits[--d];
+    };
+    number(r + 1);
+    text[n++] = ';';
+    number((c < columns ? c : columns - 1) + 1);
+    text[n++] = 'R';
+    reply(text, n);
+}
+
+void Terminal::csi_dispatch(uint8_t final)
+{
+    flush();
+    if (t.intermediate != 0)
+        return;
+    if (t.marker == '?') {
+        if (final == 'h' || final == 'l')
+            modes(final == 'h');
+        return;
+    }
+    if (t.marker != 0)
+        return;
+    const size_t n = count(0);
+    const size_t column = c < columns ? c : columns - 1;
+    switch (final) {
+    case 'A': // CUU
+        up(n);
+        unwrap();
+        return;
+    case 'B': // CUD
+        down(n);
+        unwrap();
+        return;
+    case 'E': // CNL
+        down(n);
+        c = 0;
+        return;
+    case 'F': // CPL
+        up(n);
+        c = 0;
+        return;
+    case 'C': // CUF
+        c = columns - 1 - column > n ? column + n : columns - 1;
+        return;
+    case 'D': // CUB
+        c = column > n ? column - n : 0;
+        return;
+    case 'G':
+    case '`': // CHA, HPA
+        c = n - 1 < columns ? n - 1 : columns - 1;
+        return;
+    case 'd': // VPA
+        r = n - 1 < rows ? n - 1 : rows - 1;
+        return;
+    case 'H':
+    case 'f': { // CUP, HVP
+        const size_t across = count(1);
+        r = n - 1 < rows ? n - 1 : rows - 1;
+        c = across - 1 < columns ? across - 1 : columns - 1;
+        return;
+    }
+    case 'J': // ED
+        if (param(0) == 0)
+            print_erase(r, column, columns * rows, PRINT_HELD);
+        else if (param(0) == 1)
+            print_erase(0, 0, r * columns + column + 1, PRINT_HELD);
+        else if (param(0) == 2)
+            print_erase(0, 0, columns * rows, PRINT_HELD);
+        return;
+    case 'K': // EL
+        if (param(0) == 0)
+            print_erase(r, column, columns - column, PRINT_HELD);
+        else if (param(0) == 1)
+            print_erase(r, 0, column + 1, PRINT_HELD);
+        else if (param(0) == 2)
+            print_erase(r, 0, columns, PRINT_HELD);
+        return;
+    case 'X': // ECH
+        print_erase(r, column, n < columns - column ? n : columns - column, PRINT_HELD);
+        return;
+    case '@':
+    case 'P': { // ICH, DCH
+        const size_t cells = n < columns - column ? n : columns - column;
+        if (final == '@') {
+            print_move(r, column + cells, column, columns - column - cells, PRINT_HELD);
+            print_erase(r, column, cells, PRINT_HELD);
+        } else {
+            print_move(r, column, column + cells, columns - column - cells, PRINT_HELD);
+            print_erase(r, columns - cells, cells, PRINT_HELD);
+        }
+        c = column;
+        return;
+    }
+    case 'L':
+    case 'M': // IL, DL: inside the region only
+        if (r < top() || r > bottom())
+            return;
+        if (final == 'L')
+            print_scroll_down(r, bottom() + 1, n, PRINT_HELD);
+        else
+            print_scroll_up(r, bottom() + 1, n, PRINT_HELD);
+        c = 0;
+        return;
+    case 'S':
+        print_scroll_up(top(), bottom() + 1, n, PRINT_HELD);
+        return;
+    case 'T':
+        if (t.index == 0) // SD; with more parameters, a mouse report
+            print_scroll_down(top(), bottom() + 1, n, PRINT_HELD);
+        return;
+    case 'r': { // DECSTBM, then home
+        const size_t first = count(0), last = param(1) != 0 && param(1) < rows ? param(1) : rows;
+        if (first >= last)
+            return;
+        t.top = static_cast<uint16_t>(first - 1);
+        t.bottom = static_cast<uint16_t>(last < rows ? last : 0);
+        r = c = 0;
+        return;
+    }
+    case 'n': // DSR
+        if (param(0) == 5)
+            reply("\x1b[0n", 4);
+        else if (param(0) == 6)
+            report_position();
+        return;
+    case 'c': // DA
+        if (param(0) == 0)
+            reply("\x1b[?6c", 5);
+        return;
+    case 'm':
+        sgr();
+        return;
+    case 's':
+        save();
+        return;
+    case 'u':
+        restore();
+        return;
+    default:
+        return;
+    }
+}
+
+void Terminal::modes(bool set)
+{
+    for (size_t i = 0; i <= t.index && i < MAX_PARAMS; ++i) {
+        if (t.params[i] == 7) {
+            t.modes = static_cast<uint8_t>(set ? t.modes & ~NO_AUTOWRAP : t.modes | NO_AUTOWRAP);
+        } else if (t.params[i] == 25) {
+            t.modes &= static_cast<uint8_t>(~(CURSOR_SHOWN | CURSOR_HIDDEN));
+            t.modes |= set ? CURSOR_SHOWN : CURSOR_HIDDEN;
+            if (set)
+                print_cursor_show();
+            else
+                print_cursor_hide();
+        }
+    }
+}
+
+// 38 and 48: ;5;n or ;2;r;g;b, read past.
+void Terminal::extended_color(size_t &i, uint8_t &to)
+{
+    if (param(i + 1) == 5) {
+        if (param(i + 2) < 256)
+            to = from_256(param(i + 2));
+        i += 2;
+    } else if (param(i + 1) == 2) {
+        to = nearest(param(i + 2) & 0xFF, param(i + 3) & 0xFF, param(i + 4) & 0xFF);
+        i += 4;
+    } else {
+        i += 1;
+    }
+}
+
+void Terminal::sgr()
+{
+    Pen &pen = t.pen;
+    for (size_t i = 0; i <= t.index && i < MAX_PARAMS; ++i) {
+        const unsigned p = t.params[i];
+        if (p == 0)
+            pen = DEFAULT_PEN;
+        else if (p == 1)
+            pen.bold = true;
+        else if (p == 22)
+            pen.bold = false;
+        else if (p == 7)
+            pen.reverse = true;
+        else if (p == 27)
+            pen.reverse = false;
+        else if (p >= 30 && p <= 37)
+            pen.foreground = FROM_ANSI[p - 30];
+        else if (p == 39)
+            pen.foreground = DEFAULT_FOREGROUND;
+        else if (p >= 40 && p <= 47)
+            pen.background = FROM_ANSI[p - 40];
+        else if (p == 49)
+            pen.background = DEFAULT_BACKGROUND;
+        else if (p >= 90 && p <= 97)
+            pen.foreground = static_cast<uint8_t>(8 | FROM_ANSI[p - 90]);
+        else if (p >= 100 && p <= 107)
+            pen.background = static_cast<uint8_t>(8 | FROM_ANSI[p - 100]);
+        else if (p == 38)
+            extended_color(i, pen.foreground);
+        else if (p == 48)
+            extended_color(i, pen.background);
+    }
+    pen_changed();
+}
+
+} // namespace
+
+extern "C" {
+
+void (*print_term_reply)(const char *, size_t) = nullptr;
+
+void print_term(const char *bytes, size_t length)
+{
+    Terminal terminal;
+    terminal.feed(bytes, bytes + length);
+    terminal.finish();
+}
+
+void print_term_str(const char *text)
+{
+    size_t n = 0;
+    while (text[n] != '\0')
+        ++n;
+    print_term(text, n);
+}
+
+void print_term_reset(void)
+{
+    if ((term.modes & CURSOR_HIDDEN) != 0)
+        print_cursor_show();
+    term = INITIAL;
+}
+
+} // extern "C"

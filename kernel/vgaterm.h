@@ -1,0 +1,101 @@
+/* SPDX-License-Identifier: MIT */
+/* A terminal on the console: the escape sequences and UTF-8 that programs
+ * write (a shell, ls --color, a text UI), interpreted over vgatext.o or
+ * vgatext-fb.o, on whatever grid is attached. The console itself still
+ * takes every byte but '\n' as a glyph; this layer is what a kernel calls
+ * instead, for the text it wants interpreted.
+ *
+ * The cursor is the console's row and col, a full row's pending wrap
+ * included, and the colour its color: a kernel may mix print_term with
+ * the console's own calls. Every cell goes through the console's
+ * operations, never through buffer; the mirror gets the text with its
+ * colours and a "\n" for each newline, not the sequences.
+ *
+ * What it does:
+ * - C0: CR; LF, VT and FF as a newline (column 0 too, as a tty's output
+ *   processing gives); BS, never erasing; HT, to the next multiple of 8,
+ *   never past the last column; BEL and NUL ignored; CAN and SUB end a
+ *   sequence in progress.
+ * - ESC 7 and 8 (save and restore the cursor, its colours and character
+ *   set), ESC c (reset and clear), ESC D, E and M (index, next line,
+ *   reverse index), ESC ( 0 and ESC ( B (DEC line drawing, shown with code
+ *   page 437's box glyphs, and back), ESC % @ and ESC % G (8-bit mode, in
+ *   which bytes 0x80-0xFF are code page 437 glyphs, and back to UTF-8).
+ * - CSI: CUU CUD CUF CUB CNL CPL CHA HPA VPA CUP HVP; ED and EL 0, 1, 2,
+ *   ECH; ICH DCH IL DL; SU SD and DECSTBM (a scroll region); DSR 5 and 6
+ *   and DA, answered through print_term_reply; the modes ?7 (autowrap)
+ *   and ?25 (the text screen's hardware cursor, through vgacursor.o; from
+ *   ?25h on, each call leaves it on the cursor); s and u, as ESC 7 and 8.
+ *   A missing or zero parameter is the default.
+ * - SGR 0; 1 and 22, bold as the bright foreground, as the Linux console
+ *   shows it; 7 and 27, reverse; 30-37, 90-97 and 39 (light grey), 40-47,
+ *   100-107 and 49 (black); 38;5;n, 48;5;n, 38;2;r;g;b and 48;2;r;g;b as
+ *   the nearest of the 16 colours. Other SGR parameters are ignored.
+ * - Everything else is consumed and ignored, none of its bytes shown:
+ *   OSC, DCS, SOS, PM and APC strings up to ST or BEL, unknown finals and
+ *   private parameters. Parameters past the 16th are ignored, values past
+ *   65535 taken as 65535, and a sequence or string longer than
+ *   PRINT_TERM_SEQUENCE_MAX bytes ends there: what follows is text.
+ * - UTF-8: a character code page 437 has is shown as its glyph, any other
+ *   as PRINT_TERM_REPLACEMENT; malformed input (an overlong form, a
+ *   surrogate, a value past U+10FFFF, a lead byte without its
+ *   continuation) shows one PRINT_TERM_REPLACEMENT for each maximal bad
+ *   part, as Unicode recommends. C1 controls (U+0080-U+009F) are ignored.
+ *
+ * One draw a call: on a framebuffer, a print_term call draws once, when
+ * it ends, however many lines, colours and moves it holds, each pixel at
+ * most once. To draw a group of its own console calls once, a kernel
+ * makes them one print_term call (SGR for print_set_color, CUP for
+ * setting row and col), or passes PRINT_HELD to the cell operations and
+ * ends with print_show (vgatext.h). The console's other calls draw before
+ * they return, so that a handler's text is always shown.
+ *
+ * Calls nested in another (from a handler), or made on several CPUs at
+ * once, never write outside the grid or this layer's and the console's
+ * data, and leave row and col within their bounds; a handler's call
+ * draws what it printed before it returns. Each call works on its own
+ * copy of the layer's state and stores it when it ends, so a sequence
+ * that another call interrupts may come out garbled, and nothing more.
+ * A call uses at most 1,200 bytes of stack, the console's included. */
+#pragma once
+
+#include <stddef.h>
+
+#ifdef VGATEXT_PREFIXED /* see vgatext.h */
+#define print_term vgatext_print_term
+#define print_term_str vgatext_print_term_str
+#define print_term_reset vgatext_print_term_reset
+#define print_term_reply vgatext_print_term_reply
+#endif
+
+/* The glyph shown for a character code page 437 lacks and for malformed
+ * UTF-8: 0xFE, a black square (U+25A0). */
+#define PRINT_TERM_REPLACEMENT 0xFE
+/* The longest escape sequence or string, in bytes, ESC included. */
+#define PRINT_TERM_SEQUENCE_MAX 4096
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Interprets and prints the length bytes; a sequence or a UTF-8
+ * character may end in a later call. */
+void print_term(const char *bytes, size_t length);
+
+/* The same for a NUL-terminated string, which is only read. */
+void print_term_str(const char *text);
+
+/* Back to the layer's initial state: text, UTF-8, ASCII, the default
+ * colours for the next SGR, autowrap on, no scroll region, nothing saved.
+ * The screen, the cursor and the colour are left as they are; ESC c also
+ * clears the screen and homes the cursor. */
+void print_term_reset(void);
+
+/* Where the answers to DSR and DA go (ESC [ row ; col R, ESC [ 0 n,
+ * ESC [ ? 6 c): null at first, and then they are dropped. It is called
+ * from inside print_term, read once for each answer. */
+extern void (*print_term_reply)(const char *bytes, size_t length);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,523 @@
+// SPDX-License-Identifier: MIT
+// The terminal layer over a console object: a table of byte streams, each
+// with the cells, cursor, colours and answers it must give, from the
+// VT100 and xterm documentation of each sequence. Built on the text
+// console and again on the framebuffer console (VGATEXT_FB), where every
+// row also checks the framebuffer against the cells it shows.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen.h"
+#include "vgaterm.h"
+#include "vgatext.h"
+#ifdef VGATEXT_FB
+#include "framebuffer.h"
+#include "vgatext-fb.h"
+#endif
+
+namespace {
+
+// The cursor companion's calls, which the layer makes for ?25.
+struct CursorCalls {
+    int shown, hidden, moved;
+    size_t row, col; // where the last move found the console's cursor
+} cursor_calls;
+
+} // namespace
+
+extern "C" void print_cursor_show(void)
+{
+    ++cursor_calls.shown;
+}
+extern "C" void print_cursor_hide(void)
+{
+    ++cursor_calls.hidden;
+}
+extern "C" void print_cursor_move(void)
+{
+    ++cursor_calls.moved;
+    cursor_calls.row = row;
+    cursor_calls.col = col;
+}
+
+namespace {
+
+std::string replies;
+void record_reply(const char *bytes, size_t length)
+{
+    replies.append(bytes, length);
+}
+
+struct Mirrored {
+    std::string bytes;
+    uint8_t color;
+};
+std::vector<Mirrored> mirrored;
+void record_mirror(const char *text, size_t length, uint8_t in_color)
+{
+    mirrored.push_back({std::string(text, length), in_color});
+}
+
+#ifdef VGATEXT_FB
+const Layout LAYOUT = {"800x600x32", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8};
+GuardedFramebuffer *framebuffer;
+#else
+GuardedScreen *screen;
+#endif
+
+size_t columns()
+{
+    return print_columns;
+}
+size_t rows()
+{
+    return print_rows;
+}
+
+uint8_t glyph_at(size_t r, size_t c)
+{
+    return buffer[r * columns() + c].character;
+}
+uint8_t color_at(size_t r, size_t c)
+{
+    return buffer[r * columns() + c].color;
+}
+
+// Every cell '.', light grey on black, drawn; the cursor home; the layer
+// as it starts.
+void start()
+{
+    print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
+    const std::string dots(columns(), '.');
+    for (size_t r = 0; r < rows(); ++r)
+        print_glyphs(r, 0, dots.data(), dots.size(), 0);
+    row = col = 0;
+    print_term_reset();
+    print_term_reply = record_reply;
+    replies.clear();
+    cursor_calls = {};
+}
+
+// A cell's colour that a row checks.
+struct Colour {
+    size_t row, col;
+    uint8_t attribute;
+};
+
+constexpr size_t PENDING = ~size_t{0}; // the cursor on a full row: col is the width
+
+struct Case {
+    const char *name;
+    std::string input;
+    // The screen's rows from the top, each as its first cells, the last
+    // of which repeats to the row's end; rows past the list repeat the
+    // last row's last cell.
+    std::vector<std::string> screen;
+    size_t row, col;
+    std::vector<Colour> colours = {};
+    std::string reply = "";
+};
+
+std::string expected_row(const Case &c, size_t r)
+{
+    if (r < c.screen.size()) {
+        std::string text = c.screen[r].substr(0, columns());
+        text.resize(columns(), c.screen[r].back());
+        return text;
+    }
+    return std::string(columns(), c.screen.back().back());
+}
+
+std::string shown_row(size_t r)
+{
+    std::string text;
+    for (size_t c = 0; c < columns(); ++c)
+        text += static_cast<char>(glyph_at(r, c));
+    return text;
+}
+
+// Bytes as C writes them, NULs included.
+template <size_t N> std::string bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+std::string repeat(size_t n, char ch)
+{
+    return std::string(n, ch);
+}
+
+const std::string FULL_ROW = repeat(80, 'a');
+
+// Rows of '.' down to row r, then the rows given.
+std::vector<std::string> at_row(size_t r, std::vector<std::string> then)
+{
+    then.insert(then.begin(), r, ".");
+    return then;
+}
+const std::string ESC = "\x1b";
+
+// clang-format off
+const Case CASES[] = {
+    // C0 controls.
+    {"CR goes to column 0", "ab\rc", {"cb."}, 0, 1},
+    {"LF is a newline, to column 0", "ab\ncd", {"ab.", "cd."}, 1, 2},
+    {"VT and FF are newlines", "a\vb\fc", {"a.", "b.", "c."}, 2, 1},
+    {"BS moves back and never erases", "ab\bc", {"ac."}, 0, 2},
+    {"BS at column 0 stays", "\bx", {"x."}, 0, 1},
+    {"HT goes to the next multiple of 8", "ab\tx", {"ab......x."}, 0, 9},
+    {"HT stops at the last column", "\x1b[1;75H\t\tx", {repeat(79, '.') + "x", "."}, 0, PENDING},
+    {"BEL and NUL are ignored", bytes("a\a\0b"), {"ab."}, 0, 2},
+    {"CAN ends a sequence, what follows is text", "\x1b[3\x18" "1mx", {"1mx."}, 0, 3},
+    {"SUB ends a sequence", "\x1b[\x1aHx", {"Hx."}, 0, 2},
+    {"a control inside a CSI sequence acts", "ab\x1b[\r2Cx", {"abx."}, 0, 3},
+    {"DEL is ignored", "a\x7f" "b", {"ab."}, 0, 2},
+
+    // A full row's pending wrap.
+    {"a full row wraps before the next glyph", FULL_ROW + "b", {FULL_ROW, "b."}, 1, 1},
+    {"a full row and LF break the line once", FULL_ROW + "\nb", {FULL_ROW, "b."}, 1, 1},
+    {"CR on a full row goes to its column 0", FULL_ROW + "\rb", {"b" + repeat(79, 'a'), "."}, 0, 1},
+    {"a sequence keeps the pending wrap", FULL_ROW + "\x1b[31mb", {FULL_ROW, "b."}, 1, 1,
+     {{1, 0, 0x04}}},
+    {"CUB from a full row starts at the last column", FULL_ROW + "\x1b[Dx", {repeat(78, 'a') + "xa", "."},
+     0, 79},
+    {"CUF from a full row stays on it", FULL_ROW + "\x1b[Cx", {repeat(79, 'a') + "x", "."}, 0, PENDING},
+    {"CUU on row 0 ends a pending wrap", FULL_ROW + "\x1b[Ax", {repeat(79, 'a') + "x", "."}, 0, PENDING},
+    {"CUD ends a pending wrap", FULL_ROW + "\x1b[Bx", {FULL_ROW, repeat(79, '.') + "x", "."}, 1, PENDING},
+    {"CHA ends a pending wrap", FULL_ROW + "\x1b[80Gx", {repeat(79, 'a') + "x", "."}, 0, PENDING},
+    {"BS from a full row", FULL_ROW + "\bx", {repeat(78, 'a') + "xa", "."}, 0, 79},
+    {"the bottom row wraps by scrolling", "\x1b[25;1H" + FULL_ROW + "b", at_row(23, {FULL_ROW, "b "}), 24,
+     1},
+
+    // ESC sequences.
+    {"ESC 7 and ESC 8 save and restore the cursor and colours",
+     "\x1b[5;5H\x1b[31m\x1b" "7\x1b[1;1H\x1b[32mA\x1b" "8B", {"A.", ".", ".", ".", "....B."}, 4, 5,
+     {{0, 0, 0x02}, {4, 4, 0x04}}},
+    {"ESC 8 with nothing saved goes home in the default colours", "\x1b[3;3H\x1b[31m\x1b" "8x", {"x."},
+     0, 1, {{0, 0, 0x07}}},
+    {"ESC c resets and clears", "\x1b[31;44mab\x1b[3;4r\x1b" "cx\ny", {"x ", "y "}, 1, 1,
+     {{0, 0, 0x07}, {0, 1, 0x07}}},
+    {"ESC D indexes, keeping the column", "ab\x1b" "Dc", {"ab.", "..c."}, 1, 3},
+    {"ESC E is a newline", "ab\x1b" "Ec", {"ab.", "c."}, 1, 1},
+    {"ESC M goes up a row", "\x1b[3;1Hab\x1bMc", {".", "..c.", "ab."}, 1, 3},
+    {"ESC M on the top row scrolls down", "ab\x1bMc", {"  c ", "ab.", "."}, 0, 3},
+    {"ESC ( 0 draws lines with box glyphs", "\x1b(0lqkx\x1b(Bq", {"\xDA\xC4\xBF\xB3q."}, 0, 5},
+    {"ESC ( 0 without a box glyph", "\x1b(0ao~", {"\xB1\xFE\xFA."}, 0, 3},
+    {"ESC % @ takes bytes as code page 437", "\x1b%@\x82\xC4\x1b%G\xC4\x80", {"\x82\xC4\xFE."}, 0, 3},
+    {"an unknown ESC final is ignored", "a\x1bZb", {"ab."}, 0, 2},
+
+    // Cursor movement.
+    {"CUP counts from 1", "\x1b[2;3Hx", {".", "..x."}, 1, 3},
+    {"CUP with no parameters goes home", "ab\x1b[Hx", {"xb."}, 0, 1},
+    {"CUP's zero and missing parameters are 1", "ab\x1b[0;0Hx\x1b[;2Hy", {"xy."}, 0, 2},
+    {"CUP stops at the last cell", "\x1b[99;999Hx", at_row(24, {repeat(79, '.') + "x"}), 24, PENDING},
+    {"HVP is CUP", "\x1b[2;3fx", {".", "..x."}, 1, 3},
+    {"CUU stops at row 0", "\x1b[3;2H\x1b[9Ax", {".x."}, 0, 2},
+    {"CUD stops at the last row", "\x1b[99Bx", at_row(24, {"x."}), 24, 1},
+    {"CUF stops at the last column", "\x1b[99Cx", {repeat(79, '.') + "x", "."}, 0, PENDING},
+    {"CUB moves back", "abc\x1b[2Dx", {"axc."}, 0, 2},
+    {"CUB stops at column 0", "abc\x1b[99Dx", {"xbc."}, 0, 1},
+    {"CNL goes down to column 0", "ab\x1b[2Ex", {"ab.", ".", "x."}, 2, 1},
+    {"CPL goes up to column 0", "\x1b[4;5H\x1b[2Fx", {".", "x."}, 1, 1},
+    {"CHA sets the column", "ab\x1b[5Gx", {"ab..x."}, 0, 5},
+    {"HPA sets the column", "\x1b[5`x", {"....x."}, 0, 5},
+    {"VPA sets the row, keeping the column", "ab\x1b[3dx", {"ab.", ".", "..x."}, 2, 3},
+    {"a movement's 0 is 1", "abc\x1b[0Dx", {"abx."}, 0, 3},
+    {"CSI s and u save and restore", "\x1b[2;2H\x1b[s\x1b[5;5H\x1b[ux", {".", ".x."}, 1, 2},
+
+    // Erasing, in the current colours.
+    {"ED 0 erases from the cursor on", "\x1b[2;5H\x1b[J", {".", "....    ", " "}, 1, 4},
+    {"ED 1 erases up to the cursor, its cell too", "\x1b[2;5H\x1b[1J", {" ", "     ."}, 1, 4},
+    {"ED 2 erases all, the cursor stays", "\x1b[2;5H\x1b[2Jx", {" ", "    x "}, 1, 5},
+    {"EL 0 erases to the row's end", "\x1b[2;5H\x1b[K", {".", "....  ", "."}, 1, 4},
+    {"EL 1 erases the row up to the cursor", "\x1b[2;5H\x1b[1K", {".", "     .", "."}, 1, 4},
+    {"EL 2 erases the row", "\x1b[2;5H\x1b[2K", {".", " ", "."}, 1, 4},
+    {"ECH erases cells from the cursor", "\x1b[1;3H\x1b[3X", {"..   ."}, 0, 2},
+    {"ECH stops at the row's end", "\x1b[1;78H\x1b[9X", {repeat(77, '.') + "   ", "."}, 0, 77},
+    {"an erase is in the background colour", "\x1b[44m\x1b[2J", {" "}, 0, 0,
+     {{0, 0, 0x17}, {24, 79, 0x17}}},
+    {"EL 0 on a full row erases the last cell", FULL_ROW + "\x1b[K", {repeat(79, 'a') + " ", "."}, 0,
+     PENDING},
+
+    // Editing.
+    {"ICH inserts blanks at the cursor", "abcdef\x1b[1;2H\x1b[2@", {"a  bcdef."}, 0, 1},
+    {"ICH at the last column blanks it", "\x1b[1;80H\x1b[5@", {repeat(79, '.') + " ", "."}, 0, 79},
+    {"ICH pushes cells off the row's end", FULL_ROW + "\x1b[1;1H\x1b[@", {" " + repeat(79, 'a'), "."}, 0,
+     0},
+    {"DCH deletes cells, blanks come in at the end", "abcdef\x1b[1;2H\x1b[2P",
+     {"adef" + repeat(74, '.') + "  ", "."}, 0, 1},
+    {"DCH past the row's end blanks the rest", "abcdef\x1b[1;3H\x1b[99P", {"ab ", "."}, 0, 2},
+    {"IL inserts a blank row at the cursor's", "\x1b[2;3H\x1b[L", {".", " ", "."}, 1, 0},
+    {"DL deletes the cursor's row", "a\nb\nc\x1b[1;1H\x1b[M",
+     [] {
+         std::vector<std::string> screen = at_row(24, {" "});
+         screen[0] = "b.";
+         screen[1] = "c.";
+         return screen;
+     }(), 0, 0},
+    {"IL outside the region is ignored", "\x1b[2;4r\x1b[6;1H\x1b[L", {"."}, 5, 0},
+    {"DL in a region pulls up its rows only", "\x1b[2;4r\x1b[2;1Ha\nb\nc\x1b[2;1H\x1b[M",
+     {".", "b.", "c.", " ", "."}, 1, 0},
+
+    // Scrolling and the region.
+    {"SU scrolls up, the cursor stays", "a\nb\x1b[S",
+     [] {
+         std::vector<std::string> screen = at_row(24, {" "});
+         screen[0] = "b.";
+         return screen;
+     }(), 1, 1},
+    {"SD scrolls down", "a\x1b[2T", {" ", " ", "a.", "."}, 0, 1},
+    {"DECSTBM homes the cursor", "ab\x1b[2;5rc", {"cb."}, 0, 1},
+    {"LF on the region's bottom row scrolls the region", "\x1b[2;4r\x1b[4;1Ha\nb",
+     {".", ".", "a.", "b ", "."}, 3, 1},
+    {"a wrap on the region's bottom row scrolls the region", "\x1b[2;4r\x1b[4;1H" + FULL_ROW + "b",
+     {".", ".", FULL_ROW, "b ", "."}, 3, 1},
+    {"ESC M on the region's top row scrolls it down", "\x1b[2;4r\x1b[2;1Ha\x1bMb",
+     {".", " b ", "a.", ".", "."}, 1, 2},
+    {"SU scrolls the region only", "\x1b[2;3r\x1b[2;1Ha\nb\x1b[S", {".", "b.", " ", "."}, 2, 1},
+    {"LF below the region on the last row does not scroll", "\x1b[1;3r\x1b[25;1Ha\nb",
+     at_row(24, {"b."}), 24, 1},
+    {"a region of one row is refused", "ab\x1b[3;3rc", {"abc."}, 0, 3},
+    {"DECSTBM's bottom past the grid is its last row", "\x1b[24;99r\x1b[25;1Ha\nb",
+     at_row(23, {"a.", "b "}), 24, 1},
+    {"CUU stops at the region's top from inside it", "\x1b[3;5r\x1b[4;1H\x1b[9Ax", {".", ".", "x."}, 2,
+     1},
+    {"CSI r with no parameters is the whole grid", "\x1b[2;3r\x1b[r\x1b[25;1Ha\nb",
+     at_row(23, {"a.", "b "}), 24, 1},
+
+    // Modes.
+    {"?7l: the last column is overwritten", "\x1b[?7l" + FULL_ROW + "xyz", {repeat(79, 'a') + "z", "."},
+     0, 79},
+    {"?7h: autowrap again", "\x1b[?7l\x1b[?7h" + FULL_ROW + "b", {FULL_ROW, "b."}, 1, 1},
+    {"an unknown private mode is ignored", "a\x1b[?1049hb", {"ab."}, 0, 2},
+
+    // Answers.
+    {"DSR 6 reports the cursor from 1", "\x1b[3;7H\x1b[6n", {"."}, 2, 6, {}, "\x1b[3;7R"},
+    {"DSR 6 on a full row reports the last column", FULL_ROW + "\x1b[6n", {FULL_ROW, "."}, 0, PENDING,
+     {}, "\x1b[1;80R"},
+    {"DSR 5 reports no malfunction", "\x1b[5n", {"."}, 0, 0, {}, "\x1b[0n"},
+    {"DA answers", "\x1b[c\x1b[0c", {"."}, 0, 0, {}, "\x1b[?6c\x1b[?6c"},
+    {"secondary DA is not answered", "\x1b[>c", {"."}, 0, 0, {}, ""},
+
+    // SGR.
+    {"SGR 30-37 set the foreground", "\x1b[31mx\x1b[34my", {"xy."}, 0, 2, {{0, 0, 0x04}, {0, 1, 0x01}}},
+    {"SGR 1 brightens the foreground", "\x1b[1;31mx", {"x."}, 0, 1, {{0, 0, 0x0C}}},
+    {"SGR 1 holds through a later SGR 30-37", "\x1b[1m\x1b[32mx", {"x."}, 0, 1, {{0, 0, 0x0A}}},
+    {"SGR 1 on the default foreground is white", "\x1b[1mx", {"x."}, 0, 1, {{0, 0, 0x0F}}},
+    {"SGR 22 ends bold", "\x1b[1;31m\x1b[22mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
+    {"SGR 7 reverses, 27 ends it", "\x1b[31;44;7mx\x1b[27my", {"xy."}, 0, 2,
+     {{0, 0, 0x41}, {0, 1, 0x14}}},
+    {"SGR 39 and 49 are the defaults", "\x1b[31;44m\x1b[39;49mx", {"x."}, 0, 1, {{0, 0, 0x07}}},
+    {"SGR 90-97 and 100-107 are the bright colours", "\x1b[91;102mx", {"x."}, 0, 1, {{0, 0, 0xAC}}},
+    {"SGR 40-47 set the background", "\x1b[43mx", {"x."}, 0, 1, {{0, 0, 0x67}}},
+    {"SGR 0 and an empty SGR reset", "\x1b[1;31;44m\x1b[0mx\x1b[1;31m\x1b[my", {"xy."}, 0, 2,
+     {{0, 0, 0x07}, {0, 1, 0x07}}},
+    {"SGR 38;5 with one of the 16", "\x1b[38;5;9mx\x1b[38;5;4my", {"xy."}, 0, 2,
+     {{0, 0, 0x0C}, {0, 1, 0x01}}},
+    {"SGR 38;5 from the cube and the greys", "\x1b[38;5;21mx\x1b[38;5;232my\x1b[38;5;231mz", {"xyz."}, 0,
+     3, {{0, 0, 0x01}, {0, 1, 0x00}, {0, 2, 0x0F}}},
+    {"SGR 38;2 and 48;2 as the nearest colour", "\x1b[38;2;255;255;85;48;2;0;170;0mx", {"x."}, 0, 1,
+     {{0, 0, 0x2E}}},
+    {"SGR 48;5", "\x1b[48;5;1mx", {"x."}, 0, 1, {{0, 0, 0x47}}},
+    {"SGR with colons", "\x1b[38:5:9mx", {"x."}, 0, 1, {{0, 0, 0x0C}}},
+    {"other SGR parameters are ignored", "\x1b[4;5;31;53mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
+    {"a 16th parameter counts, a 17th is ignored",
+     "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mx\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31my", {"xy."}, 0, 2,
+     {{0, 0, 0x02}, {0, 1, 0x07}}},
+
+    // Ignored forms.
+    {"OSC up to BEL", "a\x1b]0;title\ab", {"ab."}, 0, 2},
+    {"OSC up to ST", "a\x1b]0;t\x1b\\b", {"ab."}, 0, 2},
+    {"DCS, SOS, PM and APC strings", "a\x1bPq#1\x1b\\b\x1bXs\x1b\\\x1b^p\x1b\\\x1b_a\x1b\\c", {"abc."}, 0, 3},
+    {"an ESC in a string ends it and starts a sequence", "a\x1b]0;t\x1b[31mb", {"ab."}, 0, 2,
+     {{0, 1, 0x04}}},
+    {"an unknown CSI final is ignored", "a\x1b[5zb", {"ab."}, 0, 2},
+    {"a CSI sequence with an intermediate is ignored", "a\x1b[!pb\x1b[1 qc", {"abc."}, 0, 3},
+    {"a private marker after parameters is ignored", "a\x1b[1?Hb", {"ab."}, 0, 2},
+    {"values past 65535 are 65535", "\x1b[99999999999;2Hx", at_row(24, {".x."}), 24, 2},
+    {"a string past the bound ends there", "\x1b]" + repeat(4094 + 3, 'a') + "\ax", {"aaax."}, 0, 4},
+
+    // UTF-8.
+    {"a character code page 437 has", "\xC3\xA9\xE2\x94\x80\xE2\x96\x88\xCF\x80", {"\x82\xC4\xDB\xE3."}, 0,
+     4},
+    {"a character it lacks", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {"\xFE\xFEx."}, 0, 3},
+    {"U+25D9 is glyph 0x0A, not a newline", "\xE2\x97\x99x", {"\x0Ax."}, 0, 2},
+    {"the no-break space is 0xFF", "\xC2\xA0x", {"\xFFx."}, 0, 2},
+    {"an overlong form is malformed", "\xE0\x80\xAF\xC0\xAFx", {"\xFE\xFE\xFE\xFE\xFEx."}, 0, 6},
+    {"an overlong two-byte form", "\xC1\x81x", {"\xFE\xFEx."}, 0, 3},
+    {"a surrogate is malformed", "\xED\xA0\x80x", {"\xFE\xFE\xFEx."}, 0, 4},
+    {"past U+10FFFF is malformed", "\xF4\x90\x80\x80\xF5x", {"\xFE\xFE\xFE\xFE\xFEx."}, 0, 6},
+    {"a lead byte cut short is one replacement", "\xE2\x94x\xF0\x9F\x98\x1b[31my", {"\xFEx\xFEy."}, 0, 4,
+     {{0, 3, 0x04}}},
+    {"a continuation alone", "\x80\xBFx", {"\xFE\xFEx."}, 0, 3},
+    {"C1 controls are ignored", "a\xC2\x9B" "1mb\xC2\x85" "c", {"a1mbc."}, 0, 5},
+};
+// clang-format on
+
+std::string describe_cursor(size_t r, size_t c)
+{
+    return "(" + std::to_string(r) + ", " + (c == columns() ? "full row" : std::to_string(c)) + ")";
+}
+
+// Runs a row; returns what differs, or "".
+std::string run(const Case &c, const std::vector<std::string> &calls)
+{
+    start();
+    for (const std::string &call : calls)
+        print_term(call.data(), call.size());
+    std::string why;
+    for (size_t r = 0; r < rows() && why.empty(); ++r) {
+        const std::string want = expected_row(c, r), got = shown_row(r);
+        if (want != got) {
+            size_t at = 0;
+            while (want[at] == got[at])
+                ++at;
+            char text[160];
+            std::snprintf(text, sizeof text, "cell (%zu, %zu) is %02x, the documentation gives %02x", r,
+                          at, static_cast<uint8_t>(got[at]), static_cast<uint8_t>(want[at]));
+            why = text;
+        }
+    }
+    const size_t want_col = c.col == PENDING ? columns() : c.col;
+    if (why.empty() && (row != c.row || col != want_col))
+        why = "the cursor is at " + describe_cursor(row, col) + ", the documentation gives " +
+              describe_cursor(c.row, want_col);
+    for (const Colour &k : c.colours)
+        if (why.empty() && color_at(k.row, k.col) != k.attribute) {
+            char text[120];
+            std::snprintf(text, sizeof text, "cell (%zu, %zu) has colour %02x, the documentation gives %02x",
+                          k.row, k.col, color_at(k.row, k.col), k.attribute);
+            why = text;
+        }
+    if (why.empty() && replies != c.reply)
+        why = "the answer was \"" + replies.substr(replies.empty() ? 0 : 1) + "\", not \"" +
+              c.reply.substr(c.reply.empty() ? 0 : 1) + "\" (ESC left out)";
+#ifdef VGATEXT_FB
+    if (why.empty()) {
+        const std::string drawn =
+            reference::difference(LAYOUT, framebuffer->pixels(), reinterpret_cast<const uint8_t *>(buffer));
+        if (!drawn.empty())
+            why = "the framebuffer does not show the cells: " + drawn;
+    }
+#endif
+    return why;
+}
+
+TEST(Terminal, EachSequenceDoesWhatItsDocumentationSays)
+{
+    for (const Case &c : CASES)
+        EXPECT_EQ(run(c, {c.input}), "") << c.name;
+}
+
+// Any row fed in two calls, cut at every byte, gives the same: a sequence
+// or a character may end in the next call.
+TEST(Terminal, ASequenceMayEndInTheNextCall)
+{
+    for (const Case &c : CASES) {
+        if (c.input.size() > 200)
+            continue;
+        for (size_t cut = 1; cut < c.input.size(); ++cut) {
+            const std::string why = run(c, {c.input.substr(0, cut), c.input.substr(cut)});
+            if (!why.empty()) {
+                ADD_FAILURE() << c.name << ", cut after byte " << cut << ": " << why;
+                break;
+            }
+        }
+    }
+}
+
+TEST(Terminal, TheMirrorGetsTheTextAndItsColoursNotTheSequences)
+{
+    start();
+    mirrored.clear();
+    print_mirror = record_mirror;
+    print_term_str("\x1b[31mab\x1b[0m\ncd\x1b[2;1H\xE2\x94\x80");
+    print_mirror = nullptr;
+    ASSERT_EQ(mirrored.size(), 4u);
+    EXPECT_EQ(mirrored[0].bytes, "ab");
+    EXPECT_EQ(mirrored[0].color, 0x04);
+    EXPECT_EQ(mirrored[1].bytes, "\n");
+    EXPECT_EQ(mirrored[2].bytes, "cd");
+    EXPECT_EQ(mirrored[2].color, 0x07);
+    EXPECT_EQ(mirrored[3].bytes, "\xC4");
+}
+
+TEST(Terminal, CursorModeGoesThroughTheCursorCompanion)
+{
+    start();
+    print_term_str("ab");
+    EXPECT_EQ(cursor_calls.moved, 0) << "the hardware cursor is the kernel's until ?25h";
+    print_term_str("\x1b[?25h\x1b[3;4H");
+    EXPECT_EQ(cursor_calls.shown, 1);
+    EXPECT_GE(cursor_calls.moved, 1);
+    EXPECT_EQ(cursor_calls.row, 2u);
+    EXPECT_EQ(cursor_calls.col, 3u);
+    print_term_str("\x1b[?25l");
+    EXPECT_EQ(cursor_calls.hidden, 1);
+    const int moved = cursor_calls.moved;
+    print_term_str("x");
+    EXPECT_EQ(cursor_calls.moved, moved) << "a hidden cursor is not moved";
+    print_term_str("\x1b" "c");
+    EXPECT_EQ(cursor_calls.shown, 2) << "ESC c shows the cursor ?25l hid";
+}
+
+// The layer's cursor is the console's: a kernel's own calls and
+// print_term go on from each other's.
+TEST(Terminal, TheCursorIsTheConsoles)
+{
+    start();
+    print_str("ab");
+    print_term_str("\x1b[31mcd");
+    print_str("e");
+    EXPECT_EQ(shown_row(0).substr(0, 6), "abcde.");
+    EXPECT_EQ(color_at(0, 2), 0x04);
+    EXPECT_EQ(color_at(0, 4), 0x04) << "the colour SGR set is the console's";
+}
+
+// After anything at all, ESC c and text show that text at the top left.
+TEST(Terminal, ResetAfterAnyStateShowsText)
+{
+    const char *states[] = {"\x1b", "\x1b[", "\x1b[12;", "\x1b[?", "\x1b[1 ", "\x1b]0;", "\x1bP", "\x1b(",
+                            "\xE2\x94", "\x1b%@", "\x1b[?7l", "\x1b(0", "\x1b[5;9r", "\x1b[7;1m"};
+    for (const char *state : states) {
+        start();
+        print_term_str(state);
+        print_term_str("\x1b" "cok");
+        EXPECT_EQ(shown_row(0).substr(0, 3), "ok ") << "after \"" << state + (*state == 0x1b) << "\"";
+        EXPECT_EQ(color_at(0, 0), 0x07);
+    }
+}
+
+} // namespace
+
+#ifdef VGATEXT_FB
+// The framebuffer attached for every row, at 80x25.
+class Attached : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        framebuffer = new GuardedFramebuffer(LAYOUT);
+        const PrintFramebuffer d = framebuffer->description();
+        ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(framebuffer->intact()) << "a byte beside the framebuffer's pixels changed";
+    }
+};
+const testing::Environment *const attached = testing::AddGlobalTestEnvironment(new Attached);
+#else
+class OnScreen : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        screen = new GuardedScreen(false);
+        buffer = screen->cells();
+    }
+    void TearDown() override { EXPECT_TRUE(screen->intact()) << "a byte beside the screen changed"; }
+};
+const testing::Environment *const on_screen = testing::AddGlobalTestEnvironment(new OnScreen);
+#endif
