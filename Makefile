@@ -477,6 +477,13 @@ $(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(TERM_TEST_HDR) $(FB_TE
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
 	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
+# The terminal layer beside libvterm on random streams.
+$(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp tests/serial/cp437.h $(TERM_TEST_HDR) tests/console/ops.h \
+                          $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
+	@./scripts/need /usr/include/gtest/gtest.h /usr/include/vterm.h
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
+	    $(BUILD)/vgatext.o -lvterm $(GTEST) -o $@
+
 # The serial companion's source with its port and interrupt flag given to
 # the test's stand-ins, mirroring the console object.
 $(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/serial-stand-in.h tests/serial/cp437.h \
@@ -579,7 +586,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
        $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
        $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
        $(BUILD)/test-kernel-grid.iso $(BUILD)/serial-test $(BUILD)/terminal-check $(BUILD)/vgaterm.o \
-       $(BUILD)/term-test $(BUILD)/term-fb-test
+       $(BUILD)/term-test $(BUILD)/term-fb-test $(BUILD)/term-vterm-test
 	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
@@ -598,6 +605,7 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 	@$(SUITE) serial-$(TAG) $(BUILD)/serial-test
 	@$(SUITE) term-$(TAG) $(BUILD)/term-test
 	@$(SUITE) term-fb-$(TAG) $(BUILD)/term-fb-test
+	@$(SUITE) term-vterm-$(TAG) $(BUILD)/term-vterm-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)

@@ -521,11 +521,9 @@ void Terminal::execute(uint8_t b)
         if (c > 0)
             --c;
         return;
-    case '\t':
-        unwrap();
-        c = (c / TAB + 1) * TAB;
-        if (c > columns - 1)
-            c = columns - 1;
+    case '\t': // a full row stays full: there is no stop past its last column
+        if (c < columns)
+            c = (c / TAB + 1) * TAB < columns ? (c / TAB + 1) * TAB : columns - 1;
         return;
     default:
         return; // BEL, NUL and the rest
@@ -850,6 +848,7 @@ void Terminal::csi_dispatch(uint8_t final)
         return;
     case 'd': // VPA
         r = n - 1 < rows ? n - 1 : rows - 1;
+        unwrap();
         return;
     case 'H':
     case 'f': { // CUP, HVP
@@ -887,7 +886,6 @@ void Terminal::csi_dispatch(uint8_t final)
             print_move(r, column, column + cells, columns - column - cells, PRINT_HELD);
             print_erase(r, columns - cells, cells, PRINT_HELD);
         }
-        c = column;
         return;
     }
     case 'L':

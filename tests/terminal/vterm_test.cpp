@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+// The terminal layer beside a maintained terminal, libvterm, which tracks
+// xterm: random streams of the sequences the layer supports, text and
+// UTF-8 go to both, and after each stream every cell must agree, its
+// character (through code page 437) and its colours, and so must the
+// cursor. Where libvterm departs from the documentation the layer
+// follows, the stream leaves that form out; DEVIATIONS lists them.
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "ops.h"
+#include "screen.h"
+#include "vgaterm.h"
+#include "vgatext.h"
+
+extern "C" void print_cursor_show(void) {}
+extern "C" void print_cursor_hide(void) {}
+extern "C" void print_cursor_move(void) {}
+
+namespace {
+
+constexpr int ROWS = 25, COLS = 80;
+
+// Where libvterm 0.3 and the documentation differ, and what the streams
+// do about it.
+// clang-format off
+[[maybe_unused]] const char *const DEVIATIONS[][2] = {
+    {"LF, VT and FF go to column 0 as well",
+     "libvterm is given LNM (CSI 20 h), which does the same"},
+    {"malformed UTF-8 shows one replacement for each maximal bad part",
+     "left out of the streams: libvterm's decoder drops or merges some parts; the table test has them"},
+    {"ESC % @ (8-bit mode)", "left out: libvterm does not know it"},
+    {"C1 controls in UTF-8 are ignored", "left out: libvterm acts on some of them"},
+    {"DECSTBM with its top not above its bottom is ignored, as xterm does",
+     "left out: libvterm moves the cursor home for it; the table test has it"},
+    {"IL and DL move the cursor to column 0, as DEC's and ECMA-48's documentation says",
+     "libvterm keeps the column: each IL and DL in the streams is followed by CR"},
+    {"a character outside code page 437 is one replacement glyph, in one cell",
+     "wide characters left out: libvterm gives them two cells"},
+    {"CSI s and CSI u save and restore the cursor, as xterm does while DECLRMM is off",
+     "left out: libvterm takes CSI s for DECSLRM, which moves the cursor home"},
+    {"ICH and DCH act on any row, a scroll region or not, as xterm's do",
+     "left out while a scroll region is set: libvterm ignores them on rows outside it"},
+    {"ESC 8 with nothing saved goes home with the default colours, as xterm's does",
+     "left out: libvterm restores a saved state of zeroes, black on black"},
+    {"CUU, CUD, CNL and CPL stop at the region's edge from the side the region is on, as xterm's do",
+     "left out while a scroll region is set: libvterm stops at the edge only from inside the region"},
+    {"ESC ( 0 maps the bytes 0x5F-0x7E whatever came before them",
+     "UTF-8 left out while it is in force: libvterm does not map ASCII that follows a UTF-8 "
+     "character in the same run"},
+    {"?7l with a wrap pending: the next glyph overwrites the last column",
+     "each ?7l in the streams is followed by CR: libvterm still wraps once"},
+    {"ESC 7 and ESC 8 save and restore the character set too, as DEC's documentation says",
+     "ESC 8 left out where the set changed since ESC 7: libvterm keeps the one in force"},
+    {"ESC D and ESC M end a pending wrap, as cursor moves, where they do not scroll or move",
+     "each ESC D and ESC M in the streams follows a CR: libvterm keeps the wrap pending"},
+    {"DEC line drawing's y and z are less-than-or-equal and greater-than-or-equal",
+     "libvterm gives the slanted forms, U+2A7D and U+2A7E, which code page 437 lacks: "
+     "compared as U+2264 and U+2265, the glyphs the layer shows"},
+};
+// clang-format on
+
+// Code page 437's byte for a character, as the chart gives it; 0xFE, the
+// layer's replacement, for one it lacks.
+uint8_t cp437_byte(char32_t code)
+{
+    static const std::map<char32_t, uint8_t> bytes = [] {
+        std::map<char32_t, uint8_t> m;
+        for (unsigned b = 255; b >= 1; --b)
+            m[cp437::code_point(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
+        return m;
+    }();
+    if (code == 0)
+        return ' ';
+    if (code == 0x2A7D || code == 0x2A7E) // see DEVIATIONS
+        code -= 0x2A7D - 0x2264;
+    const auto it = bytes.find(code);
+    return it == bytes.end() ? PRINT_TERM_REPLACEMENT : it->second;
+}
+
+// The 16 colours, in the console's order, as the text-mode palette shows
+// them; and the nearest of them to a colour.
+const int RGB16[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+                          {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+                          {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+                          {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+int nearest(int r, int g, int b)
+{
+    int best = 0, best_distance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        const int d = (r - RGB16[i][0]) * (r - RGB16[i][0]) + (g - RGB16[i][1]) * (g - RGB16[i][1]) +
+                      (b - RGB16[i][2]) * (b - RGB16[i][2]);
+        if (d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+// xterm's colour n of 256 as one of the 16.
+int from_256(int n)
+{
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (n < 16)
+        return ansi[n & 7] | (n & 8);
+    if (n < 232) {
+        static const int level[6] = {0, 95, 135, 175, 215, 255};
+        n -= 16;
+        return nearest(level[n / 36], level[n / 6 % 6], level[n % 6]);
+    }
+    const int grey = 8 + 10 * (n - 232);
+    return nearest(grey, grey, grey);
+}
+
+int color16(const VTermColor &c, int fallback)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return fallback;
+    if (VTERM_COLOR_IS_INDEXED(&c))
+        return from_256(c.indexed.idx);
+    return nearest(c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
+// The attribute the layer must give a cell libvterm shows: bold as the
+// bright foreground, reverse swapping the two.
+uint8_t attribute(const VTermScreenCell &cell)
+{
+    int fg = color16(cell.fg, 7), bg = color16(cell.bg, 0);
+    if (cell.attrs.bold && fg < 8)
+        fg += 8;
+    if (cell.attrs.reverse)
+        std::swap(fg, bg);
+    return static_cast<uint8_t>(fg | bg << 4);
+}
+
+// A stream's pieces.
+struct Stream {
+    Rng rng;
+    std::string bytes;
+    bool region = false; // a scroll region smaller than the screen is set
+    bool saved = false;  // an ESC 7 came before
+    bool lines = false;  // ESC ( 0 is in force
+    bool saved_lines = false;
+
+    unsigned below(unsigned n) { return static_cast<unsigned>(rng.next() % n); }
+    // A parameter: missing, 0, small, near the edges, or huge.
+    std::string param()
+    {
+        switch (below(8)) {
+        case 0:
+            return "";
+        case 1:
+            return "0";
+        case 2:
+            return std::to_string(70 + below(20));
+        case 3:
+            return std::to_string(20 + below(10));
+        case 4:
+            return std::to_string(100000 + below(1000));
+        default:
+            return std::to_string(1 + below(12));
+        }
+    }
+    void csi(const std::string &params, char final) { bytes += "\x1b[" + params + final; }
+    void text()
+    {
+        static const char *const WORDS[] = {"hello", "kernel", "a", "ls", "0123456789", "-- ok --",
+                                            "The quick brown fox jumps over the lazy dog"};
+        bytes += WORDS[below(7)];
+    }
+    void utf8()
+    {
+        if (lines)
+            return; // see DEVIATIONS
+        static const char *const CHARS[] = {"é", "ü", "─", "│", "┌", "╬", "█", "░", "π", "Σ",
+                                            "≤", "°", "·", "€", "\u0100", "\u00A0", "◙", "☺", "→"};
+        bytes += CHARS[below(19)];
+    }
+    void sgr()
+    {
+        static const int CODES[] = {0, 1, 22, 7, 27, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 41,
+                                    42, 43, 44, 45, 46, 47, 49, 90, 93, 97, 100, 104, 107, 4};
+        std::string p;
+        for (unsigned n = 1 + below(3); n > 0; --n) {
+            if (!p.empty())
+                p += ';';
+            switch (below(8)) {
+            case 0:
+                p += (below(2) ? "38;5;" : "48;5;") + std::to_string(below(256));
+                break;
+            case 1:
+                p += (below(2) ? "38;2;" : "48;2;") + std::to_string(below(256)) + ';' +
+                     std::to_string(below(256)) + ';' + std::to_string(below(256));
+                break;
+            default:
+                p += std::to_string(CODES[below(30)]);
+            }
+        }
+        csi(below(10) == 0 ? "" : p, 'm');
+    }
+    void piece()
+    {
+        static const char MOVES[] = "ABCDEFGd`";
+        static const char EDITS[] = "JKX@PLMST";
+        switch (below(20)) {
+        case 0:
+        case 1:
+        case 2:
+            text();
+            return;
+        case 3:
+        case 4:
+            utf8();
+            return;
+        case 5:
+            bytes += "\r\n\b\t\a"[below(5)];
+            return;
+        case 6:
+            bytes += below(2) ? "\n" : "\r\n";
+            return;
+        case 7:
+            csi(param() + ';' + param(), below(2) ? 'H' : 'f');
+            return;
+        case 8:
+        case 9: {
+            const char m = MOVES[below(9)];
+            if (region && (m == 'A' || m == 'B' || m == 'E' || m == 'F'))
+                return; // see DEVIATIONS
+            csi(param(), m);
+            return;
+        }
+        case 10:
+        case 11: {
+            const char e = EDITS[below(9)];
+            if (region && (e == '@' || e == 'P'))
+                return; // see DEVIATIONS
+            csi(e == 'J' || e == 'K' ? std::to_string(below(3)) : param(), e);
+            if (e == 'L' || e == 'M')
+                bytes += '\r'; // see DEVIATIONS
+            return;
+        }
+        case 12: { // valid regions only: see DEVIATIONS
+            const unsigned top = 1 + below(24), bottom = top + 1 + below(25 - top);
+            region = below(4) != 0;
+            csi(region ? std::to_string(top) + ';' + std::to_string(bottom) : "", 'r');
+            region = region && (top != 1 || bottom != 25);
+            return;
+        }
+        case 13:
+        case 14:
+            sgr();
+            return;
+        case 15: {
+            static const char *const ESCAPES[] = {"\x1b" "7", "\x1b" "8", "\x1b" "D",
+                                                  "\x1b" "E", "\x1bM",    "\x1b(0",
+                                                  "\x1b(B"};
+            const unsigned e = below(7);
+            if (e == 1 && (!saved || saved_lines != lines))
+                return; // see DEVIATIONS
+            if (e == 0) {
+                saved = true;
+                saved_lines = lines;
+            }
+            lines = e == 5 || (lines && e != 6);
+            if (e == 2 || e == 4)
+                bytes += '\r'; // see DEVIATIONS
+            bytes += ESCAPES[e];
+            return;
+        }
+        case 16:
+            bytes += below(2) ? "\x1b[?7l\r" : "\x1b[?7h"; // see DEVIATIONS
+            return;
+        case 17: // line drawing's letters, in whichever set is in force
+            bytes += "lqkxjmtuvwn"[below(11)];
+            return;
+        case 18: // long text, to wrap and scroll
+            for (unsigned n = below(6); n > 0; --n)
+                text();
+            return;
+        default:
+            bytes += below(2) ? "\x1b]0;title\a" : "\x1b[?9999h";
+            return;
+        }
+    }
+};
+
+class Both {
+public:
+    Both() { buffer = screen_.cells(); }
+    ~Both() { vterm_free(vt_); }
+    Both(const Both &) = delete;
+    Both &operator=(const Both &) = delete;
+
+    // Each stream on a new libvterm: its ESC c keeps the saved cursor.
+    void start()
+    {
+        print_term_reset();
+        print_term_str("\x1b" "c");
+        if (vt_ != nullptr)
+            vterm_free(vt_);
+        vt_ = vterm_new(ROWS, COLS);
+        vterm_set_utf8(vt_, 1);
+        vs_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(vs_, 1);
+        write_vterm("\x1b[20h"); // LNM: LF, VT and FF to column 0 too
+    }
+    void write(const std::string &bytes)
+    {
+        print_term(bytes.data(), bytes.size());
+        write_vterm(bytes);
+    }
+
+    // The first difference, or "".
+    std::string differs() const
+    {
+        char why[200];
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+                const uint8_t glyph = cp437_byte(cell.chars[0]), color = attribute(cell);
+                const Char &ours = buffer[r * COLS + c];
+                if (ours.character != glyph || ours.color != color) {
+                    std::snprintf(why, sizeof why,
+                                  "cell (%d, %d): libvterm shows U+%04X (byte %02x) in %02x, the "
+                                  "layer %02x in %02x",
+                                  r, c, static_cast<unsigned>(cell.chars[0]), glyph, color,
+                                  ours.character, ours.color);
+                    return why;
+                }
+            }
+        VTermPos at;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+        // libvterm keeps a pending wrap on the last column, the console past it.
+        const size_t c = col < COLS ? col : COLS - 1;
+        if (static_cast<int>(row) != at.row || static_cast<int>(c) != at.col) {
+            std::snprintf(why, sizeof why, "the cursor: libvterm (%d, %d), the layer (%zu, %zu)",
+                          at.row, at.col, row, col);
+            return why;
+        }
+        return "";
+    }
+
+private:
+    void write_vterm(const std::string &bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTerm *vt_ = nullptr;
+    VTermScreen *vs_ = nullptr;
+    GuardedScreen screen_{false};
+};
+
+// A failing stream cut down to its shortest failing prefix of pieces.
+std::string shortest(const std::vector<std::string> &pieces, Both &both)
+{
+    std::string bytes;
+    for (const std::string &p : pieces) {
+        bytes += p;
+        both.start();
+        both.write(bytes);
+        if (!both.differs().empty())
+            break;
+    }
+    std::string shown;
+    for (unsigned char ch : bytes.substr(bytes.size() > 300 ? bytes.size() - 300 : 0))
+        shown += ch == 0x1b ? std::string("\\e") : ch < 0x20 ? "\\x" + std::to_string(ch) : std::string(1, ch);
+    return both.differs() + "\n  after (last 300 bytes): " + shown;
+}
+
+TEST(BesideLibvterm, RandomStreamsGiveTheSameCellsAndCursor)
+{
+    Both both;
+    for (uint64_t seed = 1; seed <= 20000; ++seed) {
+        Stream s{Rng{seed}, ""};
+        std::vector<std::string> pieces;
+        for (int i = 0; i < 60; ++i) {
+            const size_t before = s.bytes.size();
+            s.piece();
+            pieces.push_back(s.bytes.substr(before));
+        }
+        both.start();
+        both.write(s.bytes);
+        if (!both.differs().empty()) {
+            ADD_FAILURE() << "seed " << seed << ": " << shortest(pieces, both);
+            return;
+        }
+    }
+}
+
+} // namespace
