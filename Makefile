@@ -689,6 +689,18 @@ $(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp $(FB_TEST_HDR)
 	@mkdir -p $(@D)
 	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
+# The terminal layer on either console, on arbitrary bytes.
+$(SAN)/vgaterm-fuzz.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/cp437-unicode.h kernel/vgatext.h
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+
+$(SAN)/fuzz_term.o: kernel/vgaterm.h
+$(SAN)/fuzz_term_fb.o: tests/fuzz/fuzz_term.cpp kernel/vgaterm.h $(FB_TEST_HDR)
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+
 # The framebuffer object's Multiboot2 tag walker, on random blocks.
 $(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp $(FB_TEST_HDR)
 	@./scripts/need $(CLANGXX)
@@ -699,7 +711,10 @@ $(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-multiboot2: $(SAN)/fuzz_multiboot2.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-format:
+$(SAN)/fuzz-term: $(SAN)/fuzz_term.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fuzz.o
+$(SAN)/fuzz-term-fb: $(SAN)/fuzz_term_fb.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fb-fuzz.o
+$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-format $(SAN)/fuzz-term \
+$(SAN)/fuzz-term-fb:
 	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
 
@@ -714,13 +729,19 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 # fuzzing: contract suites, run on the alternative console too.
 SANITIZED = ./scripts/run-suite $(SAN)/results
 SUFFIX    = $(if $(LABEL),-$(LABEL))
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2
+check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 \
+                 $(SAN)/fuzz-term $(SAN)/fuzz-term-fb
 	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
 	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-replay-fb$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
 	@$(SANITIZED) fuzz-fb-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus 10 2
 	@$(SANITIZED) fuzz-multiboot2-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-multiboot2 \
 	    tests/fuzz/multiboot2-corpus 10 2
+	@$(SANITIZED) fuzz-term-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus replay
+	@$(SANITIZED) fuzz-term-fb-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus \
+	    replay
+	@$(SANITIZED) fuzz-term-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus 10 2
+	@$(SANITIZED) fuzz-term-fb-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus 10 2
 	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 # The formatter's target needs no console of its own: it is run once.
