@@ -504,15 +504,16 @@ $(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR)
 # Linked statically: a fork at every step is most of its time, and a
 # static program forks faster and binds no symbol in each child.
 $(BUILD)/nested-test: tests/nested/nested_test.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) \
-                      kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
+                      kernel/print_format.h kernel/vgaterm.h $(BUILD)/vgatext.o $(BUILD)/print_format.o \
+                      $(BUILD)/vgaterm.o
 	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
-	    $(BUILD)/vgatext.o -o $@
+	    $(BUILD)/vgaterm.o $(BUILD)/vgatext.o -o $@
 
 # The same on the framebuffer console, drawing as well.
-$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(FB_TEST_HDR) kernel/print_format.h \
-                         $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
+$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(FB_TEST_HDR) kernel/print_format.h kernel/vgaterm.h \
+                         $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgaterm.o
 	$(CXX) $(HOST_CXXFLAGS) -static -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator -Itests/framebuffer \
-	    $< $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o -o $@
+	    $< $(BUILD)/print_format.o $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
 
 RUSTC   ?= rustc
 
@@ -835,17 +836,18 @@ smp-clang:
 # one-access-per-cell baseline; then the time per call in a QEMU guest,
 # beside the same baseline.
 
-$(BUILD)/bench: bench/bench.cpp bench/operations.h bench/baseline.cpp bench/baseline.h kernel/vgatext.h \
-                kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o
+$(BUILD)/bench: bench/bench.cpp bench/operations.h bench/terminal.h bench/baseline.cpp bench/baseline.h \
+                kernel/vgatext.h kernel/vgaterm.h kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o \
+                $(BUILD)/vgaterm.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp \
-	    $(BUILD)/vgatext.o $(BUILD)/print_format.o \
+	    $(BUILD)/vgatext.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o \
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h tests/framebuffer/plain-store.h \
-                  $(FB_DEPS) $(BUILD)/vgatext-fb.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o -Wl,--strip-debug \
-	    -o $@
+$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/terminal.h \
+                  tests/framebuffer/plain-store.h kernel/vgaterm.h $(FB_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o \
+	    -Wl,--strip-debug -o $@
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.

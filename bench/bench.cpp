@@ -11,6 +11,7 @@
 #include <span>
 
 #include "operations.h"
+#include "terminal.h"
 
 namespace {
 
@@ -91,6 +92,19 @@ const bench::Operation STRING_OPERATIONS[] = {
 };
 // clang-format on
 
+// The terminal's rows: print_term (as "vgatext") beside the same screen
+// made with the console's own calls (as "baseline"), from row 0, column 0.
+// clang-format off
+const bench::Operation TERMINAL_OPERATIONS[] = {
+    {"term:text",
+     [] { row = 0; col = 0; print_term(bench_term::TEXT80, 80); },
+     [] { row = 0; col = 0; print_text(bench_term::TEXT80, 80); }, false},
+    {"term:log_line",
+     [] { row = 0; col = 0; bench_term::log_line_term(); },
+     [] { row = 0; col = 0; bench_term::log_line_calls(); }, false},
+};
+// clang-format on
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -103,7 +117,8 @@ int main(int argc, char **argv)
     const long n = std::atol(argv[3]);
     using Table = std::span<const bench::Operation>;
     for (const Table table :
-         {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS), Table(STRING_OPERATIONS)})
+         {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS), Table(STRING_OPERATIONS),
+          Table(TERMINAL_OPERATIONS)})
         for (const bench::Operation &op : table)
             if (std::strcmp(op.name, argv[2]) == 0) {
                 bench::use_screen(op, screen);

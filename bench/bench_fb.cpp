@@ -20,6 +20,7 @@
 
 #include "operations-fb.h"
 #include "plain-store.h"
+#include "terminal.h"
 
 namespace {
 
@@ -92,6 +93,26 @@ bool map_framebuffer()
     return pixels != MAP_FAILED && alias != MAP_FAILED;
 }
 
+// The terminal's workloads at 80x25: each as one print_term call
+// ("vgatext"), beside the same screen made with the console's own calls
+// ("baseline"), from a full screen of rows that differ.
+struct TermOperation {
+    const char *name;
+    void (*stream)();    // makes the print_term call's bytes
+    void (*calls)();     // the console's own calls
+    bool from_bottom;    // the cursor starts on the bottom row
+};
+// clang-format off
+const TermOperation TERM_OPERATIONS[] = {
+    {"term:boot_log", [] { bench_term::boot_log_stream(bench_fb::log); },
+     [] { bench_term::boot_log_calls(bench_fb::log); }, true},
+    {"term:clear", bench_term::clear_stream, bench_term::clear_calls, false},
+    {"term:redraw", bench_term::redraw_stream, bench_term::redraw_calls, false},
+    {"term:update", bench_term::update_stream, bench_term::update_calls, false},
+    {"term:box", bench_term::box_stream, bench_term::box_calls, false},
+};
+// clang-format on
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,6 +133,27 @@ int main(int argc, char **argv)
         return 1;
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
+    for (const TermOperation &op : TERM_OPERATIONS) {
+        if (spec.compare(0, at, op.name) != 0)
+            continue;
+        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
+        if (!bench_fb::set_up(screen, pixels, scale))
+            return 1;
+        op.stream();
+        print_term_reset();
+        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
+        row = op.from_bottom ? print_rows - 1 : 0;
+        col = 0;
+        if (accesses)
+            count_accesses();
+        for (long i = 0; i < n; ++i)
+            (base ? op.calls : bench_term::term_stream)();
+        if (accesses) {
+            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
+            std::printf("%zu %zu\n", reads, writes);
+        }
+        return 0;
+    }
     for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;

@@ -60,28 +60,34 @@ struct Saved {
     bool valid;
 };
 
-// The layer's state between calls.
+// The layer's state between calls: what every call needs, small enough
+// to copy as two words.
 struct Term {
     State state;
-    uint8_t marker;       // a private marker (? > < =), or 0
-    uint8_t intermediate; // the intermediate byte, 0, or 0xFF for several
-    uint8_t index;        // the parameter being read: 16 and up are ignored
-    uint16_t length;      // bytes of the sequence so far
-    uint16_t params[MAX_PARAMS];
-    // A UTF-8 character in progress: its bits so far, the continuation
-    // bytes still to come, and the range the next one must be in.
-    uint32_t code;
+    // A UTF-8 character in progress: the continuation bytes still to
+    // come, the range the next one must be in, and its bits so far.
     uint8_t need, low, high;
     uint8_t modes;
     Pen pen;
     uint16_t top;    // the scroll region's first row
     uint16_t bottom; // its last row, counted from 1; 0 for the grid's last
-    Saved saved;
+    uint32_t code;
 };
 
-constexpr Term INITIAL{GROUND, 0, 0, 0, 0, {}, 0, 0, 0x80, 0xBF, 0, DEFAULT_PEN, 0, 0, {}};
+// A sequence in progress, copied only by a call that starts or ends in one.
+struct Sequence {
+    uint8_t marker;       // a private marker (? > < =), or 0
+    uint8_t intermediate; // the intermediate byte, 0, or 0xFF for several
+    uint8_t index;        // the parameter being read: 16 and up are ignored
+    uint16_t length;      // bytes of the sequence so far
+    uint16_t params[MAX_PARAMS];
+};
+
+constexpr Term INITIAL{GROUND, 0, 0x80, 0xBF, 0, DEFAULT_PEN, 0, 0, 0};
 
 Term term = INITIAL;
+Sequence sequence;
+Saved saved; // ESC 7's, read and written where it acts
 
 // ---------------------------------------------------------------------
 // Code page 437 from Unicode.
@@ -223,6 +229,8 @@ public:
     Terminal();
     void feed(const char *p, const char *end);
     void finish();
+    const char *whole_csi(const char *p, const char *end);
+    const char *printable(const char *p, const char *end);
 
 private:
     static constexpr size_t PENDING = 64;
@@ -243,7 +251,7 @@ private:
     void sgr();
     void extended_color(size_t &i, uint8_t &to);
     void modes(bool set);
-    void enter(State s);
+    void enter(State to);
     void start_csi();
     void param_digit(uint8_t b);
     void param_next();
@@ -267,6 +275,7 @@ private:
     void report_position();
 
     Term t;
+    Sequence s;
     size_t r, c, columns, rows;
     size_t pending = 0;
     char out[PENDING];
@@ -278,33 +287,115 @@ Terminal::Terminal() : t(term), columns(print_columns), rows(print_rows)
 {
     if (t.state >= STATES)
         t.state = GROUND;
-    if (t.index > MAX_PARAMS)
-        t.index = MAX_PARAMS;
+    if (t.state != GROUND) {
+        s = sequence;
+        if (s.index > MAX_PARAMS)
+            s.index = MAX_PARAMS;
+    }
     if (t.need > 3)
         t.need = 0;
     t.modes &= MODES;
     t.pen.foreground &= 15;
     t.pen.background &= 15;
-    t.saved.pen.foreground &= 15;
-    t.saved.pen.background &= 15;
     r = row < rows ? row : rows - 1;
     c = col < columns ? col : columns;
 }
 
+// Byte by byte through the states, but for the common runs: printable
+// text in ground, and a whole CSI sequence of parameters alone.
 void Terminal::feed(const char *p, const char *end)
 {
     while (p < end) {
-        if (t.state == GROUND && t.need == 0 && (t.modes & LINE_DRAWING) == 0) {
-            const char *run = printable_end(p, end);
-            if (run != p) {
-                flush();
-                write(p, static_cast<size_t>(run - p));
-                p = run;
-                continue;
+        if (t.state == GROUND && t.need == 0) {
+            if ((t.modes & LINE_DRAWING) == 0) {
+                const char *after = printable(p, end);
+                if (after != p) {
+                    p = after;
+                    continue;
+                }
             }
+            if (*p == ESC)
+                if (const char *after = whole_csi(p, end); after != nullptr) {
+                    p = after;
+                    continue;
+                }
         }
         byte(static_cast<uint8_t>(*p++));
     }
+}
+
+// Printable ASCII from p on, stored by the console up to the first other
+// byte, a row at a time; returns where it stopped. A full row wraps only
+// for a glyph that follows.
+const char *Terminal::printable(const char *p, const char *end)
+{
+    flush();
+    const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
+    while (p < end) {
+        if (c >= columns) {
+            if (static_cast<uint8_t>(*p - 0x20) >= 0x5F)
+                return p;
+            if (!wrap) { // each would overwrite the last column: the last one stays
+                const char *last = printable_end(p, end) - 1;
+                print_glyphs(r, columns - 1, last, 1, PRINT_HELD);
+                c = columns - 1;
+                return last + 1;
+            }
+            c = 0;
+            index();
+        }
+        const size_t stored =
+            print_glyphs(r, c, p, static_cast<size_t>(end - p), PRINT_HELD | PRINT_PRINTABLE);
+        if (stored == 0)
+            return p;
+        c += stored;
+        p += stored;
+        if (c < columns)
+            return p;
+        if (!wrap)
+            c = columns - 1;
+        if (!wrap && p != end && static_cast<uint8_t>(*p - 0x20) < 0x5F)
+            c = columns; // more to overwrite it: as a full row, above
+    }
+    return p;
+}
+
+// A CSI sequence at p, ESC [ with an optional private marker, parameters
+// and a final byte, all before end: read and dispatched at once, as the
+// states would; the byte after it, or null for the states to read it.
+const char *Terminal::whole_csi(const char *p, const char *end)
+{
+    const char *q = p + 1;
+    if (q == end || *q != '[')
+        return nullptr;
+    ++q;
+    s.marker = 0;
+    s.intermediate = 0;
+    if (q != end && static_cast<uint8_t>(*q - 0x3C) < 4)
+        s.marker = static_cast<uint8_t>(*q++);
+    size_t i = 0;
+    unsigned value = 0;
+    for (; q != end && q - p < MAX_SEQUENCE; ++q) {
+        const auto b = static_cast<uint8_t>(*q);
+        if (static_cast<uint8_t>(b - '0') < 10) {
+            value = value * 10 + (b - '0');
+            if (value > MAX_VALUE)
+                value = MAX_VALUE;
+        } else if (b == ';' || b == ':') {
+            if (i < MAX_PARAMS)
+                s.params[i++] = static_cast<uint16_t>(value);
+            value = 0;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            if (i < MAX_PARAMS)
+                s.params[i] = static_cast<uint16_t>(value);
+            s.index = static_cast<uint8_t>(i);
+            csi_dispatch(b);
+            return q + 1;
+        } else {
+            return nullptr; // an intermediate, a control, a marker late
+        }
+    }
+    return nullptr;
 }
 
 // Stores what is left, the cursor and the state; then draws, once.
@@ -319,6 +410,8 @@ void Terminal::finish()
     if (const size_t most = print_columns; col > most)
         col = most;
     term = t;
+    if (t.state != GROUND)
+        sequence = s;
     if ((t.modes & CURSOR_SHOWN) != 0)
         print_cursor_move();
     print_show();
@@ -335,7 +428,7 @@ void Terminal::byte(uint8_t b)
         enter(GROUND);
         return;
     }
-    if (t.state != GROUND && ++t.length > MAX_SEQUENCE)
+    if (t.state != GROUND && ++s.length > MAX_SEQUENCE)
         enter(GROUND);
     if (b == ESC && t.state != STRING) {
         if (t.need != 0)
@@ -373,13 +466,13 @@ void Terminal::byte(uint8_t b)
     }
 }
 
-void Terminal::enter(State s)
+void Terminal::enter(State to)
 {
-    t.state = s;
-    if (s == GROUND || s == ESCAPE) {
-        t.length = s == ESCAPE ? 1 : 0;
-        t.intermediate = 0;
-        t.marker = 0;
+    t.state = to;
+    if (to == GROUND || to == ESCAPE) {
+        s.length = to == ESCAPE ? 1 : 0;
+        s.intermediate = 0;
+        s.marker = 0;
     }
 }
 
@@ -537,7 +630,7 @@ void Terminal::escape(uint8_t b)
         return;
     }
     if (b >= 0x20 && b <= 0x2F) {
-        t.intermediate = t.state == ESCAPE ? b : 0xFF;
+        s.intermediate = t.state == ESCAPE ? b : 0xFF;
         t.state = ESCAPE_INTERMEDIATE;
         return;
     }
@@ -599,12 +692,12 @@ void Terminal::escape_dispatch(uint8_t final)
 
 void Terminal::escape_intermediate_dispatch(uint8_t final)
 {
-    if (t.intermediate == '(') {
+    if (s.intermediate == '(') {
         if (final == '0')
             t.modes |= LINE_DRAWING;
         else
             t.modes &= static_cast<uint8_t>(~LINE_DRAWING);
-    } else if (t.intermediate == '%') {
+    } else if (s.intermediate == '%') {
         if (final == '@')
             t.modes |= EIGHT_BIT;
         else if (final == 'G')
@@ -615,24 +708,24 @@ void Terminal::escape_intermediate_dispatch(uint8_t final)
 void Terminal::start_csi()
 {
     t.state = CSI_ENTRY;
-    t.index = 0;
-    for (uint16_t &p : t.params)
+    s.index = 0;
+    for (uint16_t &p : s.params)
         p = 0;
 }
 
 void Terminal::param_digit(uint8_t b)
 {
-    const size_t i = t.index;
+    const size_t i = s.index;
     if (i >= MAX_PARAMS)
         return;
-    const unsigned value = t.params[i] * 10u + (b - '0');
-    t.params[i] = static_cast<uint16_t>(value < MAX_VALUE ? value : MAX_VALUE);
+    const unsigned value = s.params[i] * 10u + (b - '0');
+    s.params[i] = static_cast<uint16_t>(value < MAX_VALUE ? value : MAX_VALUE);
 }
 
 void Terminal::param_next()
 {
-    if (t.index < MAX_PARAMS)
-        ++t.index;
+    if (s.index < MAX_PARAMS)
+        ++s.index;
 }
 
 void Terminal::csi(uint8_t b)
@@ -650,7 +743,7 @@ void Terminal::csi(uint8_t b)
     if (b >= 0x7F || t.state == CSI_IGNORE)
         return;
     if (b <= 0x2F) {
-        t.intermediate = t.intermediate == 0 ? b : 0xFF;
+        s.intermediate = s.intermediate == 0 ? b : 0xFF;
         t.state = CSI_INTERMEDIATE;
         return;
     }
@@ -664,7 +757,7 @@ void Terminal::csi(uint8_t b)
         param_next();
         t.state = CSI_PARAM;
     } else if (t.state == CSI_ENTRY) {
-        t.marker = b;
+        s.marker = b;
         t.state = CSI_PARAM;
     } else {
         t.state = CSI_IGNORE;
@@ -674,7 +767,7 @@ void Terminal::csi(uint8_t b)
 // Parameter i, 0 where it is missing.
 unsigned Terminal::param(size_t i) const
 {
-    return i <= t.index && i < MAX_PARAMS ? t.params[i] : 0;
+    return i <= s.index && i < MAX_PARAMS ? s.params[i] : 0;
 }
 
 // Parameter i as a count: 1 where it is missing or 0.
@@ -741,17 +834,19 @@ void Terminal::newline()
 
 void Terminal::save()
 {
-    t.saved = Saved{static_cast<uint16_t>(r), static_cast<uint16_t>(c), t.pen,
-                    static_cast<uint8_t>(t.modes & LINE_DRAWING), true};
+    saved = Saved{static_cast<uint16_t>(r), static_cast<uint16_t>(c), t.pen,
+                  static_cast<uint8_t>(t.modes & LINE_DRAWING), true};
 }
 
 void Terminal::restore()
 {
-    if (t.saved.valid) {
-        r = t.saved.row < rows ? t.saved.row : rows - 1;
-        c = t.saved.col < columns ? t.saved.col : columns - 1;
-        t.pen = t.saved.pen;
-        t.modes = static_cast<uint8_t>((t.modes & ~LINE_DRAWING) | (t.saved.modes & LINE_DRAWING));
+    const Saved from = saved;
+    if (from.valid) {
+        r = from.row < rows ? from.row : rows - 1;
+        c = from.col < columns ? from.col : columns - 1;
+        t.pen = Pen{static_cast<uint8_t>(from.pen.foreground & 15),
+                    static_cast<uint8_t>(from.pen.background & 15), from.pen.bold, from.pen.reverse};
+        t.modes = static_cast<uint8_t>((t.modes & ~LINE_DRAWING) | (from.modes & LINE_DRAWING));
     } else {
         r = c = 0;
         t.pen = DEFAULT_PEN;
@@ -767,6 +862,7 @@ void Terminal::reset()
     if ((t.modes & CURSOR_HIDDEN) != 0)
         print_cursor_show();
     t = INITIAL;
+    saved.valid = false;
     pen_changed();
     print_erase(0, 0, columns * rows, PRINT_HELD);
     r = c = 0;
@@ -808,14 +904,14 @@ void Terminal::report_position()
 void Terminal::csi_dispatch(uint8_t final)
 {
     flush();
-    if (t.intermediate != 0)
+    if (s.intermediate != 0)
         return;
-    if (t.marker == '?') {
+    if (s.marker == '?') {
         if (final == 'h' || final == 'l')
             modes(final == 'h');
         return;
     }
-    if (t.marker != 0)
+    if (s.marker != 0)
         return;
     const size_t n = count(0);
     const size_t column = c < columns ? c : columns - 1;
@@ -902,7 +998,7 @@ void Terminal::csi_dispatch(uint8_t final)
         print_scroll_up(top(), bottom() + 1, n, PRINT_HELD);
         return;
     case 'T':
-        if (t.index == 0) // SD; with more parameters, a mouse report
+        if (s.index == 0) // SD; with more parameters, a mouse report
             print_scroll_down(top(), bottom() + 1, n, PRINT_HELD);
         return;
     case 'r': { // DECSTBM, then home
@@ -940,10 +1036,10 @@ void Terminal::csi_dispatch(uint8_t final)
 
 void Terminal::modes(bool set)
 {
-    for (size_t i = 0; i <= t.index && i < MAX_PARAMS; ++i) {
-        if (t.params[i] == 7) {
+    for (size_t i = 0; i <= s.index && i < MAX_PARAMS; ++i) {
+        if (s.params[i] == 7) {
             t.modes = static_cast<uint8_t>(set ? t.modes & ~NO_AUTOWRAP : t.modes | NO_AUTOWRAP);
-        } else if (t.params[i] == 25) {
+        } else if (s.params[i] == 25) {
             t.modes &= static_cast<uint8_t>(~(CURSOR_SHOWN | CURSOR_HIDDEN));
             t.modes |= set ? CURSOR_SHOWN : CURSOR_HIDDEN;
             if (set)
@@ -972,8 +1068,8 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
 void Terminal::sgr()
 {
     Pen &pen = t.pen;
-    for (size_t i = 0; i <= t.index && i < MAX_PARAMS; ++i) {
-        const unsigned p = t.params[i];
+    for (size_t i = 0; i <= s.index && i < MAX_PARAMS; ++i) {
+        const unsigned p = s.params[i];
         if (p == 0)
             pen = DEFAULT_PEN;
         else if (p == 1)
@@ -1004,6 +1100,24 @@ void Terminal::sgr()
     pen_changed();
 }
 
+// The commonest call: printable ASCII that fits on the cursor's row, in
+// ground with no character set, stored by the console in one call, which
+// stops at any other byte; what is left goes through the states. Returns
+// the bytes it took.
+size_t plain_text(const char *bytes, size_t length)
+{
+    const Term &now = term;
+    if (now.state != GROUND || now.need != 0 ||
+        (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
+        return 0;
+    const size_t at = col, r = row;
+    if (at >= print_columns || length > print_columns - at || r >= print_rows)
+        return 0;
+    const size_t stored = print_glyphs(r, at, bytes, length, PRINT_HELD | PRINT_PRINTABLE);
+    col = at + stored;
+    return stored;
+}
+
 } // namespace
 
 extern "C" {
@@ -1012,6 +1126,13 @@ void (*print_term_reply)(const char *, size_t) = nullptr;
 
 void print_term(const char *bytes, size_t length)
 {
+    const size_t plain = plain_text(bytes, length);
+    if (plain == length) {
+        print_show();
+        return;
+    }
+    bytes += plain;
+    length -= plain;
     Terminal terminal;
     terminal.feed(bytes, bytes + length);
     terminal.finish();
@@ -1030,6 +1151,7 @@ void print_term_reset(void)
     if ((term.modes & CURSOR_HIDDEN) != 0)
         print_cursor_show();
     term = INITIAL;
+    saved.valid = false;
 }
 
 } // extern "C"

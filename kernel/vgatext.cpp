@@ -252,6 +252,17 @@ bool glyph(const Counted &text, size_t i)
     return text.next + i < text.end && text.next[i] != '\n';
 }
 
+// Printable ASCII alone, 0x20-0x7E: glyphs up to the first other byte.
+struct Printable {
+    const char *next;
+    const char *end;
+};
+
+bool glyph(const Printable &text, size_t i)
+{
+    return text.next + i < text.end && static_cast<uint8_t>(text.next[i] - 0x20) < 0x5F;
+}
+
 // Packs a group of glyphs from the front of text into group's glyph bytes;
 // false if the group is not whole. Unrolled: one test a byte.
 template <size_t I = 0, class Text>
@@ -307,6 +318,20 @@ bool glyph(const Glyphs &text, size_t i)
         return false;
     uint32_t four;
     __builtin_memcpy(&four, text.next, sizeof four);
+    group |= spread(four);
+    return true;
+}
+
+// Four printable bytes, tested at once: a high bit where a byte is under
+// 0x20, or 0x7F and up.
+[[gnu::always_inline]] inline bool gather(const Printable &text, uint64_t &group)
+{
+    if (text.end - text.next < static_cast<ptrdiff_t>(GROUP))
+        return false;
+    uint32_t four;
+    __builtin_memcpy(&four, text.next, sizeof four);
+    if ((((four - 0x20202020u) & ~four) | (four + 0x01010101u) | four) & 0x80808080u)
+        return false;
     group |= spread(four);
     return true;
 }
@@ -522,8 +547,13 @@ size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, u
     size_t stored = 0;
     if (row < g.rows() && col < g.columns()) {
         const uint8_t attribute = color;
-        Glyphs text{glyphs, glyphs + length};
-        stored = run(g, row, attribute, col, text) - col;
+        if ((flags & PRINT_PRINTABLE) != 0) {
+            Printable text{glyphs, glyphs + length};
+            stored = run(g, row, attribute, col, text) - col;
+        } else {
+            Glyphs text{glyphs, glyphs + length};
+            stored = run(g, row, attribute, col, text) - col;
+        }
         mirror(glyphs, stored, attribute);
     }
     finish(g, flags);

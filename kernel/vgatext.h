@@ -150,10 +150,15 @@ void print_set_color(uint8_t foreground, uint8_t background);
  * call made without it, a handler's included. On the text screen, which
  * shows each store, the flag changes nothing. */
 #define PRINT_HELD 1u
+/* For print_glyphs: stop at the first byte that is not printable ASCII
+ * (0x20-0x7E), as a layer that interprets the others wants. */
+#define PRINT_PRINTABLE 2u
 
 /* Stores the length bytes of glyphs from column col of row row, each as
- * its glyph ('\n' and NUL too), up to the row's end, and returns how many
- * it stored. The mirror gets those bytes, as print_text's. */
+ * its glyph ('\n' and NUL too), up to the row's end (or, with
+ * PRINT_PRINTABLE, the first byte that is not printable ASCII), and
+ * returns how many it stored. The mirror gets those bytes, as
+ * print_text's. */
 size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags);
 
 /* Fills count cells from column col of row row on, in reading order and

@@ -125,13 +125,16 @@ CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
 // The cell operations, a cell at a time, with no drawing of their own to
 // hold.
 CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length,
-                                      unsigned)
+                                      unsigned flags)
 {
     if (at_row >= HEIGHT || at_col >= WIDTH)
         return 0;
     const uint8_t was = color;
     size_t n = 0;
     while (n < length && at_col + n < WIDTH) {
+        const bool printable = glyphs[n] >= 0x20 && glyphs[n] < 0x7F;
+        if ((flags & PRINT_PRINTABLE) != 0 && !printable)
+            break;
         *cell_at(at_col + n, at_row) = Char{static_cast<uint8_t>(glyphs[n]), was};
         n++;
     }

@@ -39,10 +39,13 @@ inline Mirrored *Mirrored::now;
 inline std::string printed(const Op &op)
 {
     switch (op.kind) {
-    case OP_GLYPHS: // as many as fit on the row, on the 80x25 screen
-        return op.row < 25 && op.col < 80
-                   ? std::string(op.text, op.length < 80 - op.col ? op.length : 80 - op.col)
-                   : "";
+    case OP_GLYPHS: { // as many as fit on the row, on the 80x25 screen
+        size_t n = 0;
+        while (op.row < 25 && op.col + n < 80 && n < op.length &&
+               (op.a == 0 || (op.text[n] >= 0x20 && op.text[n] < 0x7F)))
+            ++n;
+        return std::string(op.text, n);
+    }
     case OP_CHAR:
         return std::string(1, static_cast<char>(op.a));
     case OP_STR:

@@ -102,10 +102,14 @@ template <size_t MAX_CELLS> struct GridModel {
     }
 
     // The cell operations, at the place given; the cursor stays.
-    size_t glyphs(size_t r, size_t c, const char *text, size_t length)
+    // With printable_only, up to the first byte outside 0x20-0x7E.
+    size_t glyphs(size_t r, size_t c, const char *text, size_t length, bool printable_only = false)
     {
         size_t n = 0;
         for (; r < rows && c + n < cols && n < length; ++n) {
+            const auto b = static_cast<uint8_t>(text[n]);
+            if (printable_only && (b < 0x20 || b > 0x7E))
+                break;
             at(r, c + n)[0] = static_cast<uint8_t>(text[n]);
             at(r, c + n)[1] = color;
         }

@@ -96,6 +96,7 @@ inline Op decode_op(ByteReader &in)
         op.col = in.next() % 128;
         if (selector == 16) {
             op.kind = OP_GLYPHS;
+            op.a = in.next() % 2; // PRINT_PRINTABLE
             op.length = in.next();
             for (size_t i = 0; i < op.length; ++i)
                 op.text[i] = static_cast<char>(in.next());
@@ -153,8 +154,8 @@ template <class M> void apply_op(const Op &op, M &model)
     case OP_MOVE_BUFFER:
         break;
     case OP_GLYPHS:
-        print_glyphs(op.row, op.col, op.text, op.length, 0);
-        model.glyphs(op.row, op.col, op.text, op.length);
+        print_glyphs(op.row, op.col, op.text, op.length, op.a != 0 ? PRINT_PRINTABLE : 0);
+        model.glyphs(op.row, op.col, op.text, op.length, op.a != 0);
         break;
     case OP_ERASE:
         print_erase(op.row, op.col, op.count, 0);

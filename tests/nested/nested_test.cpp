@@ -41,6 +41,7 @@
 #include "print_format.h"
 #include "scenarios.h"
 #include "screen.h"
+#include "vgaterm.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
 #include "framebuffer.h"
@@ -67,6 +68,11 @@ traced_return:
     ret
 traced_end:
 )");
+
+// The terminal's ?25 goes to the cursor companion, which is not linked.
+extern "C" void print_cursor_show(void) {}
+extern "C" void print_cursor_hide(void) {}
+extern "C" void print_cursor_move(void) {}
 
 namespace {
 
@@ -97,6 +103,13 @@ const char LONG_LINE[] = "An outer line of ninety characters that wraps on the b
                          "scrolls, and goes on.";
 static_assert(sizeof LONG_LINE - 1 == 86);
 
+// The terminal's stream: colours, moves, a box line in UTF-8, an erase,
+// an insert, a scroll region and a newline on its bottom row that
+// scrolls it, a line that wraps there, and a sequence left open at the
+// end, with the colours back to the defaults.
+const char TERM_STREAM[] = "\x1b[31;1mout\x1b[m\x1b[2;3H\xE2\x94\x8C\x1b[K\x1b[2@"
+                           "\x1b[3;5r\x1b[5;76H\x1b[44mwraps\n\x1b[r\x1b[m\x1b[";
+
 // clang-format off
 const Outer OUTERS[] = {
     {"print_str wrapping and scrolling from the bottom row", BOTTOM, 40, [] { print_str(LONG_LINE); }},
@@ -109,6 +122,8 @@ const Outer OUTERS[] = {
     {"print_str filling row 12 from column 0", 12, 0, [] { print_str(full_row); }},
     {"print_format of a line with a number and a string", BOTTOM, 50,
      [] { print_format("[%5u] %s: %d\n", 42u, "outer", -7); }},
+    {"print_term of sequences, UTF-8 and a scroll region", BOTTOM, FULL,
+     [] { print_term_reset(); print_term_str(TERM_STREAM); }},
 };
 // clang-format on
 
@@ -155,6 +170,16 @@ const Nested NESTEDS[] = {
     // As print_serial_detach does: the interrupted call must not read the
     // hook again and call address 0.
     {"the mirror detached, left null", [](TestDrive &) { print_mirror = nullptr; }, false},
+    // From the layer's state as the interrupted call found it: text, no
+    // region, the default colours for an SGR.
+    {"print_term of a coloured line",
+     [](TestDrive &d) {
+         print_term_str("\x1b[33mnested\x1b[m tick\n");
+         d.model.color = PRINT_COLOR_BROWN;
+         d.model.put_str("nested");
+         d.model.color = PRINT_COLOR_LIGHT_GRAY;
+         d.model.put_str(" tick\n");
+     }, false},
 #ifdef VGATEXT_FB
     {"attaching a grid of another size", attach_another_size, true},
 #endif
@@ -188,7 +213,8 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
                 n == "attaching a grid of another size");
     return o != "print_clear" && on == "aligned screen" &&
            (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
-            n == "a full bottom row" || n == "attaching a grid of another size");
+            n == "a full bottom row" || n == "attaching a grid of another size" ||
+            n == "print_term of a coloured line");
 }
 // Scale 1 with a margin of four pixels around the 80x25 grid; a full grid
 // of 91x27 with none across and four pixels above and below; and the
