@@ -122,10 +122,29 @@ constexpr auto by_code()
 
 constexpr auto GLYPHS = by_code();
 
+// U+2500-U+25FF, the box and block glyphs that text UIs draw with, as a
+// table of their own: 0 where code page 437 has none.
+constexpr auto by_box_code()
+{
+    struct Table {
+        uint8_t bytes[256];
+    } t{};
+    for (const Glyph &g : GLYPHS.glyphs)
+        if (g.code >= 0x2500 && g.code < 0x2600)
+            t.bytes[g.code - 0x2500] = g.byte;
+    return t;
+}
+
+constexpr auto BOX_GLYPHS = by_box_code();
+
 uint8_t to_cp437(uint32_t code)
 {
     if (code >= 0x20 && code < 0x7F)
         return static_cast<uint8_t>(code);
+    if (code - 0x2500 < 0x100) {
+        const uint8_t byte = BOX_GLYPHS.bytes[code - 0x2500];
+        return byte != 0 ? byte : REPLACEMENT;
+    }
     size_t low = 0, high = GLYPH_COUNT;
     while (low < high) {
         const size_t middle = (low + high) / 2;
@@ -240,7 +259,13 @@ private:
     void utf8(uint8_t b);
     void character(uint32_t code);
     void glyph(uint8_t g);
-    void flush();
+    // The glyphs not yet stored go first, before anything else acts.
+    void flush()
+    {
+        if (pending != 0)
+            flush_pending();
+    }
+    [[gnu::noinline]] void flush_pending();
     void write(const char *glyphs, size_t n);
     void execute(uint8_t b);
     void escape(uint8_t b);
@@ -329,6 +354,8 @@ void Terminal::feed(const char *p, const char *end)
 // for a glyph that follows.
 const char *Terminal::printable(const char *p, const char *end)
 {
+    if (static_cast<uint8_t>(*p - 0x20) >= 0x5F)
+        return p;
     flush();
     const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
     while (p < end) {
@@ -389,7 +416,12 @@ const char *Terminal::whole_csi(const char *p, const char *end)
             if (i < MAX_PARAMS)
                 s.params[i] = static_cast<uint16_t>(value);
             s.index = static_cast<uint8_t>(i);
-            csi_dispatch(b);
+            if (b == 'm' && s.marker == 0) { // SGR, the commonest by far
+                flush();
+                sgr();
+            } else {
+                csi_dispatch(b);
+            }
             return q + 1;
         } else {
             return nullptr; // an intermediate, a control, a marker late
@@ -554,10 +586,8 @@ void Terminal::glyph(uint8_t g)
     out[pending++] = static_cast<char>(g);
 }
 
-void Terminal::flush()
+void Terminal::flush_pending()
 {
-    if (pending == 0)
-        return;
     const size_t n = pending < PENDING ? pending : PENDING;
     pending = 0;
     write(out, n);
@@ -1070,32 +1100,45 @@ void Terminal::sgr()
     Pen &pen = t.pen;
     for (size_t i = 0; i <= s.index && i < MAX_PARAMS; ++i) {
         const unsigned p = s.params[i];
-        if (p == 0)
+        switch (p) {
+        case 0:
             pen = DEFAULT_PEN;
-        else if (p == 1)
-            pen.bold = true;
-        else if (p == 22)
-            pen.bold = false;
-        else if (p == 7)
-            pen.reverse = true;
-        else if (p == 27)
-            pen.reverse = false;
-        else if (p >= 30 && p <= 37)
+            break;
+        case 1:
+        case 22:
+            pen.bold = p == 1;
+            break;
+        case 7:
+        case 27:
+            pen.reverse = p == 7;
+            break;
+        case 30 ... 37:
             pen.foreground = FROM_ANSI[p - 30];
-        else if (p == 39)
+            break;
+        case 39:
             pen.foreground = DEFAULT_FOREGROUND;
-        else if (p >= 40 && p <= 47)
+            break;
+        case 40 ... 47:
             pen.background = FROM_ANSI[p - 40];
-        else if (p == 49)
+            break;
+        case 49:
             pen.background = DEFAULT_BACKGROUND;
-        else if (p >= 90 && p <= 97)
+            break;
+        case 90 ... 97:
             pen.foreground = static_cast<uint8_t>(8 | FROM_ANSI[p - 90]);
-        else if (p >= 100 && p <= 107)
+            break;
+        case 100 ... 107:
             pen.background = static_cast<uint8_t>(8 | FROM_ANSI[p - 100]);
-        else if (p == 38)
+            break;
+        case 38:
             extended_color(i, pen.foreground);
-        else if (p == 48)
+            break;
+        case 48:
             extended_color(i, pen.background);
+            break;
+        default:
+            break;
+        }
     }
     pen_changed();
 }
@@ -1111,7 +1154,8 @@ size_t plain_text(const char *bytes, size_t length)
         (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
         return 0;
     const size_t at = col, r = row;
-    if (at >= print_columns || length > print_columns - at || r >= print_rows)
+    if (length == 0 || static_cast<uint8_t>(*bytes - 0x20) >= 0x5F || at >= print_columns ||
+        length > print_columns - at || r >= print_rows)
         return 0;
     const size_t stored = print_glyphs(r, at, bytes, length, PRINT_HELD | PRINT_PRINTABLE);
     col = at + stored;

@@ -453,6 +453,15 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
                                   uint64_t interrupted)
 {
     for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
+        // Runs of cells that are drawn as they are, four groups a test.
+        while (interrupted == 0 && index + 4 * GROUP <= to &&
+               ((group_at(cells + index) ^ group_at(g.drawn + index)) |
+                (group_at(cells + index + GROUP) ^ group_at(g.drawn + index + GROUP)) |
+                (group_at(cells + index + 2 * GROUP) ^ group_at(g.drawn + index + 2 * GROUP)) |
+                (group_at(cells + index + 3 * GROUP) ^ group_at(g.drawn + index + 3 * GROUP))) == 0)
+            index += 4 * GROUP;
+        if (index >= to)
+            break;
         const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
         if (value == shown_value &&
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
