@@ -333,11 +333,12 @@ $(BUILD)/kernel/guard-%.o: tests/smp/guard.S $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) -DSIDE=$* -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/vgaserial.h kernel/print_format.h $(BUILD)/compiler
+$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/vgaserial.h kernel/print_format.h \
+                              kernel/vgaterm.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h kernel/vgaserial.h $(FB_DEPS) \
+$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h kernel/vgaserial.h kernel/vgaterm.h $(FB_DEPS) \
                                  $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
@@ -347,9 +348,10 @@ $(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
 	$(CXX) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
 
 SMP_LINK = ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o \
-           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o $(BUILD)/vgaserial.o
+           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o \
+           $(BUILD)/vgacursor.o
 SMP_DEPS = $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o $(BUILD)/kernel/guard-after.o \
-           $(BUILD)/print_format.o $(BUILD)/vgaserial.o demo/kernel.ld
+           $(BUILD)/print_format.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
 $(BUILD)/kernel/smp-kernel.elf: $(SMP_DEPS) $(BUILD)/vgatext.o $(BUILD)/kernel/smp-kernel.o
 	$(call SMP_LINK,$(BUILD)/vgatext.o,$(BUILD)/kernel/smp-kernel.o)
 $(BUILD)/kernel/smp-kernel-fb.elf: $(SMP_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/kernel/smp-kernel-fb.o

@@ -22,6 +22,7 @@
 
 #include "../../demo/io.h"
 #include "print_format.h"
+#include "vgaterm.h"
 #include "vgaserial.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
@@ -207,6 +208,14 @@ constexpr const char *LINE_TEXT = "cpu round "; // what it prints but numbers an
 constexpr const char *HANDLER_FORMAT = "[%u.%u]";
 constexpr const char *HANDLER_FORMAT_TEXT = "[.]";
 constexpr uint8_t COLORS[] = {0x0F, 0x1F, 0x2E, 0x4F, 0x5E, 0x3A, 0x70, 0x0C};
+// The terminal's stream: colours of the set above, a move, a box glyph,
+// an erase, a scroll region scrolled, and the colour left as 0x0F; the
+// handler's, a colour and its text.
+constexpr const char *TERM_STREAM = "\x1b[97;44mterm\x1b[12;30H\xE2\x94\x80\x1b[93;42mTERM\x1b[K"
+                                    "\x1b[3;9r\x1b[9;1H\nLETTERS\x1b[r\x1b[97;40m";
+constexpr const char *TERM_TEXT = "termTERMLETRS";
+constexpr char TERM_GLYPH = static_cast<char>(0xC4); // the box glyph
+constexpr const char *HANDLER_TERM = "\x1b[97;41m<t>\x1b[97;40m";
 constexpr size_t COLOR_COUNT = sizeof COLORS;
 
 // A row's worth of letters, and a run that wraps, each starting with the
@@ -236,6 +245,7 @@ enum Operation {
     FORMAT_LINE,
     NEWLINE,
     CLEAR_ROW,
+    TERM,
     CLEAR, // once in 16 rounds
     OPERATIONS
 };
@@ -270,6 +280,9 @@ void call(PerCpu &me, uint32_t cpu, uint32_t round, int operation)
         break;
     case CLEAR_ROW:
         clear_row(round % (HEIGHT + 5)); // 25 and up write nothing
+        break;
+    case TERM:
+        print_term_str(TERM_STREAM);
         break;
     case CLEAR:
         print_clear();
@@ -391,6 +404,8 @@ void check_cells()
     allow(HANDLER_TEXT);
     allow(LINE_TEXT);
     allow(HANDLER_FORMAT_TEXT);
+    allow(TERM_TEXT);
+    glyphs[static_cast<uint8_t>(TERM_GLYPH)] = true;
     allow("0123456789 "); // numbers, and the blanks of a clear
     glyphs[static_cast<uint8_t>(HANDLER_GLYPH)] = true;
     for (uint8_t c : COLORS)
@@ -633,9 +648,12 @@ extern "C" void timer_interrupt()
         const uint32_t n = me->interrupts + 1;
         if (me->in_call)
             me->inside = me->inside + 1;
-        switch (n % 3) {
+        switch (n % 4) {
         case 0:
             print_char(HANDLER_GLYPH);
+            break;
+        case 3:
+            print_term_str(HANDLER_TERM);
             break;
         case 1:
             print_str(HANDLER_TEXT);
