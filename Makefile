@@ -232,10 +232,10 @@ $(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o \
+$(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaterm.o \
                                  $(BUILD)/vgaserial.o
 
-$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h kernel/vgaserial.h $(BUILD)/compiler
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h kernel/vgaserial.h kernel/vgaterm.h $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
@@ -267,8 +267,9 @@ $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 $(BUILD)/kernel/test-kernel.elf $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/vgatext.o
-$(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o
+$(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o
 $(BUILD)/kernel/vostel-demo.elf $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgatext-fb.o
+$(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o
 
 # The test kernel in the other layout the kernel code model allows, that of
 # many small kernels: linked and run at 1 MiB, identity-mapped, with nothing
@@ -278,7 +279,8 @@ $(BUILD)/kernel/boot-low.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) -DIDENTITY_ONLY -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/test-kernel.o \
-                                     $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o demo/kernel.ld
+                                     $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o \
+                                     demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) --defsym KERNEL_VMA=0 -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -290,12 +292,12 @@ $(BUILD)/kernel/boot-vbe.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) -DFRAMEBUFFER_WIDTH=1280 -DFRAMEBUFFER_HEIGHT=800 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/multiboot2.h tests/emulator/scenarios.h \
-                                  tests/console/model.h tests/console/ops.h $(FB_DEPS) $(BUILD)/compiler
+                                  tests/console/model.h tests/console/ops.h kernel/vgaterm.h $(FB_DEPS) $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/test-kernel-fb.o \
-                                     $(BUILD)/vgatext-fb.o demo/kernel.ld
+                                     $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -315,7 +317,7 @@ $(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) -DFRAMEBUFFER_WIDTH=1024 -DFRAMEBUFFER_HEIGHT=768 -DFRAMEBUFFER_DEPTH=16 -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe16.elf: $(BUILD)/kernel/boot-vbe16.o $(BUILD)/kernel/test-kernel-fb.o \
-                                       $(BUILD)/vgatext-fb.o demo/kernel.ld
+                                       $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -444,12 +446,14 @@ $(BUILD)/console-fb-test: $(CONSOLE_TEST_SRC) $(FB_TEST_HDR) tests/framebuffer/a
 	    tests/framebuffer/attached.cpp $(BUILD)/c_api.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 $(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h tests/serial/cp437.h $(CONSOLE_TEST_HDR) \
-                      $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgatext.o -o $@
+                      kernel/vgaterm.h $(BUILD)/vgatext.o $(BUILD)/vgaterm.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
+	    $(BUILD)/vgatext.o -o $@
 
-$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp tests/serial/cp437.h $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
+$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp tests/serial/cp437.h $(FB_TEST_HDR) kernel/vgaterm.h \
+                         $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
 	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -Itests/serial $< \
-	    $(BUILD)/vgatext-fb.o -o $@
+	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
 
 $(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
                       tests/console/screen.h $(BUILD)/print_format.o $(BUILD)/vgatext.o

@@ -102,6 +102,12 @@ bool write_ppm(const Layout &l, const Shape &shape, const uint8_t *cells, const 
 
 } // namespace
 
+// The terminal's ?25 goes to the cursor companion, which the guest links
+// and no scene uses.
+extern "C" void print_cursor_show(void) {}
+extern "C" void print_cursor_hide(void) {}
+extern "C" void print_cursor_move(void) {}
+
 int main(int argc, char **argv)
 {
     if (const char *path = std::getenv("SERIAL_EXPECT"); path != nullptr && *path != '\0') {
