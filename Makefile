@@ -224,7 +224,8 @@ $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	$(CXX) -c $< -o $@
 
 $(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h \
-                               kernel/vgatext-fb.h kernel/print_format.h kernel/vgaserial.h $(BUILD)/compiler
+                               kernel/vgatext-fb.h kernel/print_format.h kernel/vgaserial.h kernel/vgaterm.h \
+                               $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 

@@ -9,6 +9,7 @@
 #include "../kernel/print_format.h"
 #include "../kernel/vgacursor.h"
 #include "../kernel/vgaserial.h"
+#include "../kernel/vgaterm.h"
 #include "../kernel/vgatext-fb.h"
 #include "io.h"
 #include "keyboard.h"
@@ -50,6 +51,40 @@ void colour_table()
         print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
         print_char('\n');
     }
+}
+
+// A horizontal line of the box, n cells long.
+void rule(int n)
+{
+    for (int i = 0; i < n; ++i)
+        print_term_str("\xE2\x94\x80");
+}
+
+// Through the terminal layer, as a program's output would come: a box in
+// UTF-8 with 256-colour and 24-bit SGR inside it, placed with CHA.
+void terminal_box()
+{
+    print_term_str("\x1b[33m\xE2\x94\x8C\xE2\x94\x80 print_term ");
+    rule(63);
+    print_term_str("\xE2\x94\x90\r\n\xE2\x94\x82 \x1b[38;5;196m256\x1b[38;5;208m-\x1b[38;5;226mcol\x1b[38;5;46mour\x1b[m "
+                   "\x1b[38;2;80;160;255mand 24-bit\x1b[m SGR, \x1b[1mbold\x1b[22m, \x1b[7mreverse\x1b[27m, "
+                   "UTF-8: \xC3\xA9 \xCF\x80 \xC2\xB0 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"
+                   "\x1b[33m\x1b[78G\xE2\x94\x82\r\n\xE2\x94\x94");
+    rule(76);
+    print_term_str("\xE2\x94\x98\x1b[m\r\n");
+}
+
+// A status line on the grid's last row, placed with CUP and filled with
+// EL in its colour; the cursor saved and restored around it.
+void status_line(size_t lines)
+{
+    char text[160];
+    const size_t n = print_snformat(
+        text, sizeof text,
+        "\x1b" "7\x1b[%zu;1H\x1b[30;46m vostel demo  %zux%zu  %zu lines scrolled before this page\x1b[K"
+        "\x1b[m\x1b" "8",
+        print_rows, print_columns, print_rows, lines);
+    print_term(text, n);
 }
 
 uint8_t foreground = PRINT_COLOR_WHITE, background = PRINT_COLOR_BLACK;
@@ -167,13 +202,12 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     banner();
     colour_table();
 
+    terminal_box();
+
     print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_BLACK);
-    print_str("\nThis paragraph has no line breaks of its own: the console wraps it at the "
-              "end of each row, and the last character of a row never leaves an empty "
-              "line behind it.");
-    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLACK);
-    print_format("\n\n%zu lines scrolled up the screen before it was cleared for this page.",
-                 SCROLL_LINES);
+    print_str("This paragraph has no line breaks of its own: the console wraps it at the end "
+              "of each row, and a row's last character leaves no empty line behind it.");
+    status_line(SCROLL_LINES);
 
     print_set_color(PRINT_COLOR_BLACK, PRINT_COLOR_LIGHT_GRAY);
     print_str("\n Type here.  F1/F2 foreground/background  F3 clear  F4 white on black ");
