@@ -639,11 +639,12 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 # One compiler's build: the contract, then nested calls at every
 # instruction, the tool, the installed library, and a second build that
 # must give the same bytes.
-check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vostel-version
+check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vostel-version $(BUILD)/vgaterm.o
 	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
 	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 384 outside
 	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 800 outside
+	@$(SUITE) stack-term-$(TAG) tests/format/check-stack.sh $(BUILD)/vgaterm.su $(BUILD)/vgaterm.o 450 outside
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) headers-$(TAG) tests/object/check-headers.sh $(CC) $(CXX) kernel
 	@./scripts/need pkg-config

@@ -116,9 +116,8 @@ int main(int argc, char **argv)
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
     using Table = std::span<const bench::Operation>;
-    for (const Table table :
-         {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS), Table(STRING_OPERATIONS),
-          Table(TERMINAL_OPERATIONS)})
+    for (const Table table : {Table(bench::CONSOLE_OPERATIONS), Table(FORMAT_OPERATIONS),
+                              Table(STRING_OPERATIONS), Table(TERMINAL_OPERATIONS)})
         for (const bench::Operation &op : table)
             if (std::strcmp(op.name, argv[2]) == 0) {
                 bench::use_screen(op, screen);

@@ -98,9 +98,9 @@ bool map_framebuffer()
 // ("baseline"), from a full screen of rows that differ.
 struct TermOperation {
     const char *name;
-    void (*stream)();    // makes the print_term call's bytes
-    void (*calls)();     // the console's own calls
-    bool from_bottom;    // the cursor starts on the bottom row
+    void (*stream)(); // makes the print_term call's bytes
+    void (*calls)();  // the console's own calls
+    bool from_bottom; // the cursor starts on the bottom row
 };
 // clang-format off
 const TermOperation TERM_OPERATIONS[] = {

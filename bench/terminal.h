@@ -72,7 +72,8 @@ inline const char TEXT80[] =
 static_assert(sizeof TEXT80 - 1 == 80);
 
 // A log line of 60 characters, its status in green.
-inline const char LOG_LINE[] = "\x1b[32m[  OK  ]\x1b[0m Started the journal service: 5120 units in 1.284 s.";
+inline const char LOG_LINE[] =
+    "\x1b[32m[  OK  ]\x1b[0m Started the journal service: 5120 units in 1.284 s.";
 static_assert(sizeof LOG_LINE - 1 - 9 == 60);
 
 inline void log_line_term()

@@ -66,10 +66,12 @@ void terminal_box()
 {
     print_term_str("\x1b[33m\xE2\x94\x8C\xE2\x94\x80 print_term ");
     rule(63);
-    print_term_str("\xE2\x94\x90\r\n\xE2\x94\x82 \x1b[38;5;196m256\x1b[38;5;208m-\x1b[38;5;226mcol\x1b[38;5;46mour\x1b[m "
-                   "\x1b[38;2;80;160;255mand 24-bit\x1b[m SGR, \x1b[1mbold\x1b[22m, \x1b[7mreverse\x1b[27m, "
-                   "UTF-8: \xC3\xA9 \xCF\x80 \xC2\xB0 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"
-                   "\x1b[33m\x1b[78G\xE2\x94\x82\r\n\xE2\x94\x94");
+    print_term_str(
+        "\xE2\x94\x90\r\n\xE2\x94\x82 "
+        "\x1b[38;5;196m256\x1b[38;5;208m-\x1b[38;5;226mcol\x1b[38;5;46mour\x1b[m "
+        "\x1b[38;2;80;160;255mand 24-bit\x1b[m SGR, \x1b[1mbold\x1b[22m, \x1b[7mreverse\x1b[27m, "
+        "UTF-8: \xC3\xA9 \xCF\x80 \xC2\xB0 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"
+        "\x1b[33m\x1b[78G\xE2\x94\x82\r\n\xE2\x94\x94");
     rule(76);
     print_term_str("\xE2\x94\x98\x1b[m\r\n");
 }
@@ -81,8 +83,10 @@ void status_line(size_t lines)
     char text[160];
     const size_t n = print_snformat(
         text, sizeof text,
-        "\x1b" "7\x1b[%zu;1H\x1b[30;46m vostel demo  %zux%zu  %zu lines scrolled before this page\x1b[K"
-        "\x1b[m\x1b" "8",
+        "\x1b"
+        "7\x1b[%zu;1H\x1b[30;46m vostel demo  %zux%zu  %zu lines scrolled before this page\x1b[K"
+        "\x1b[m\x1b"
+        "8",
         print_rows, print_columns, print_rows, lines);
     print_term(text, n);
 }

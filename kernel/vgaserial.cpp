@@ -116,7 +116,8 @@ size_t sgr(uint8_t attribute, char *out_text)
 // bytes below U+0800, three from there.
 void send_glyph(uint8_t byte)
 {
-    const unsigned code = byte < 0x7F ? LOW_GLYPHS[byte & 0x1F] : HIGH_GLYPHS[byte - 0x7F];
+    const unsigned code =
+        byte < 0x7F ? cp437::LOW_GLYPHS[byte & 0x1F] : cp437::HIGH_GLYPHS[byte - 0x7F];
     if (code < 0x80) {
         send(static_cast<uint8_t>(code));
     } else if (code < 0x800) {

@@ -24,7 +24,8 @@ constexpr uint16_t MAX_VALUE = 65535;
 constexpr uint16_t MAX_SEQUENCE = PRINT_TERM_SEQUENCE_MAX;
 constexpr uint8_t REPLACEMENT = PRINT_TERM_REPLACEMENT;
 constexpr size_t TAB = 8;
-constexpr uint8_t DEFAULT_FOREGROUND = PRINT_COLOR_LIGHT_GRAY, DEFAULT_BACKGROUND = PRINT_COLOR_BLACK;
+constexpr uint8_t DEFAULT_FOREGROUND = PRINT_COLOR_LIGHT_GRAY,
+                  DEFAULT_BACKGROUND = PRINT_COLOR_BLACK;
 constexpr uint8_t ESC = 0x1B, BEL = 0x07, CAN = 0x18, SUB = 0x1A, DEL = 0x7F;
 
 enum State : uint8_t {
@@ -42,7 +43,7 @@ enum State : uint8_t {
 
 // Modes, as bits.
 constexpr uint8_t NO_AUTOWRAP = 1, LINE_DRAWING = 2, EIGHT_BIT = 4;
-constexpr uint8_t CURSOR_SHOWN = 8;  // ?25h: each call moves the hardware cursor
+constexpr uint8_t CURSOR_SHOWN = 8;   // ?25h: each call moves the hardware cursor
 constexpr uint8_t CURSOR_HIDDEN = 16; // ?25l
 constexpr uint8_t MODES = 31;
 
@@ -108,9 +109,9 @@ constexpr auto by_code()
     } t{};
     size_t n = 0;
     for (unsigned b = 1; b < 0x20; ++b)
-        t.glyphs[n++] = Glyph{LOW_GLYPHS[b], static_cast<uint8_t>(b)};
+        t.glyphs[n++] = Glyph{cp437::LOW_GLYPHS[b], static_cast<uint8_t>(b)};
     for (unsigned b = 0x7F; b < 0x100; ++b)
-        t.glyphs[n++] = Glyph{HIGH_GLYPHS[b - 0x7F], static_cast<uint8_t>(b)};
+        t.glyphs[n++] = Glyph{cp437::HIGH_GLYPHS[b - 0x7F], static_cast<uint8_t>(b)};
     for (size_t i = 1; i < n; ++i)
         for (size_t j = i; j > 0 && t.glyphs[j - 1].code > t.glyphs[j].code; --j) {
             const Glyph swap = t.glyphs[j];
@@ -308,6 +309,8 @@ private:
 
 // The state as stored, made whole: a call on another CPU may have stored
 // part of its own.
+// The glyphs' buffer is written before it is read.
+// cppcheck-suppress uninitMemberVar
 Terminal::Terminal() : t(term), columns(print_columns), rows(print_rows)
 {
     if (t.state >= STATES)
@@ -527,9 +530,10 @@ void Terminal::ground(uint8_t b)
         glyph((t.modes & LINE_DRAWING) != 0 && b >= 0x5F ? to_cp437(LINE_GLYPHS[b - 0x5F]) : b);
 }
 
-// UTF-8, Unicode's way: each lead byte allows its continuations a range,
-// so that an overlong form, a surrogate or a value past U+10FFFF fails at
-// its first wrong byte, which is then read afresh.
+// UTF-8, Unicode's way, for the bytes 0x80-0xFF (ground ends a character
+// cut short by any other): each lead byte allows its continuations a
+// range, so that an overlong form, a surrogate or a value past U+10FFFF
+// fails at its first wrong byte, which is then read afresh.
 void Terminal::utf8(uint8_t b)
 {
     if (t.need != 0) {
@@ -541,12 +545,8 @@ void Terminal::utf8(uint8_t b)
                 character(t.code);
             return;
         }
-        glyph(REPLACEMENT);
+        glyph(REPLACEMENT); // and b is read afresh, as a lead byte
         t.need = 0;
-        if (b < 0x80) {
-            ground(b);
-            return;
-        }
     }
     t.low = 0x80;
     t.high = 0xBF;
@@ -659,7 +659,7 @@ void Terminal::escape(uint8_t b)
         execute(b);
         return;
     }
-    if (b >= 0x20 && b <= 0x2F) {
+    if (b <= 0x2F) {
         s.intermediate = t.state == ESCAPE ? b : 0xFF;
         t.state = ESCAPE_INTERMEDIATE;
         return;
@@ -739,8 +739,7 @@ void Terminal::start_csi()
 {
     t.state = CSI_ENTRY;
     s.index = 0;
-    for (uint16_t &p : s.params)
-        p = 0;
+    s.params[0] = 0; // and each next one as it starts
 }
 
 void Terminal::param_digit(uint8_t b)
@@ -754,8 +753,8 @@ void Terminal::param_digit(uint8_t b)
 
 void Terminal::param_next()
 {
-    if (s.index < MAX_PARAMS)
-        ++s.index;
+    if (s.index < MAX_PARAMS && ++s.index < MAX_PARAMS)
+        s.params[s.index] = 0;
 }
 
 void Terminal::csi(uint8_t b)
@@ -777,21 +776,20 @@ void Terminal::csi(uint8_t b)
         t.state = CSI_INTERMEDIATE;
         return;
     }
-    // 0x30-0x3F: parameters, or a private marker first.
-    if (t.state == CSI_INTERMEDIATE) {
+    // 0x30-0x3F: parameters, or a private marker first; after an
+    // intermediate, or a marker after parameters, the sequence is ignored.
+    const bool marker = b > ';';
+    if (t.state == CSI_INTERMEDIATE || (marker && t.state != CSI_ENTRY)) {
         t.state = CSI_IGNORE;
-    } else if (b <= '9') {
-        param_digit(b);
-        t.state = CSI_PARAM;
-    } else if (b == ';' || b == ':') {
-        param_next();
-        t.state = CSI_PARAM;
-    } else if (t.state == CSI_ENTRY) {
-        s.marker = b;
-        t.state = CSI_PARAM;
-    } else {
-        t.state = CSI_IGNORE;
+        return;
     }
+    if (marker)
+        s.marker = b;
+    else if (b <= '9')
+        param_digit(b);
+    else
+        param_next(); // ';' and ':'
+    t.state = CSI_PARAM;
 }
 
 // Parameter i, 0 where it is missing.
@@ -874,8 +872,9 @@ void Terminal::restore()
     if (from.valid) {
         r = from.row < rows ? from.row : rows - 1;
         c = from.col < columns ? from.col : columns - 1;
-        t.pen = Pen{static_cast<uint8_t>(from.pen.foreground & 15),
-                    static_cast<uint8_t>(from.pen.background & 15), from.pen.bold, from.pen.reverse};
+        t.pen =
+            Pen{static_cast<uint8_t>(from.pen.foreground & 15),
+                static_cast<uint8_t>(from.pen.background & 15), from.pen.bold, from.pen.reverse};
         t.modes = static_cast<uint8_t>((t.modes & ~LINE_DRAWING) | (from.modes & LINE_DRAWING));
     } else {
         r = c = 0;

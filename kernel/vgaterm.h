@@ -56,7 +56,8 @@
  * draws what it printed before it returns. Each call works on its own
  * copy of the layer's state and stores it when it ends, so a sequence
  * that another call interrupts may come out garbled, and nothing more.
- * A call uses at most 1,200 bytes of stack, the console's included. */
+ * A call uses at most 450 bytes of stack of its own, and the console's
+ * beneath it (800 on a framebuffer): 1,250 in all. */
 #pragma once
 
 #include <stddef.h>
@@ -94,6 +95,7 @@ void print_term_reset(void);
 /* Where the answers to DSR and DA go (ESC [ row ; col R, ESC [ 0 n,
  * ESC [ ? 6 c): null at first, and then they are dropped. It is called
  * from inside print_term, read once for each answer. */
+/* NOLINTNEXTLINE(bugprone-dynamic-static-initializers): see vgatext.h */
 extern void (*print_term_reply)(const char *bytes, size_t length);
 
 #ifdef __cplusplus

@@ -433,12 +433,13 @@ void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
             Display::move(reinterpret_cast<Word *>(to) + i,
                           reinterpret_cast<const Word *>(from) + i, g);
         for (size_t i = words * GROUP; i < count; ++i)
-            Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i),
-                          g);
+            Display::move(reinterpret_cast<Cell *>(to + i),
+                          reinterpret_cast<const Cell *>(from + i), g);
         return;
     }
     for (size_t i = count; i-- > words * GROUP;)
-        Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i), g);
+        Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i),
+                      g);
     for (size_t i = words; i-- > 0;)
         Display::move(reinterpret_cast<Word *>(to) + i, reinterpret_cast<const Word *>(from) + i,
                       g);

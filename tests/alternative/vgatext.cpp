@@ -124,8 +124,8 @@ CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
 
 // The cell operations, a cell at a time, with no drawing of their own to
 // hold.
-CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length,
-                                      unsigned flags)
+CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs,
+                                      size_t length, unsigned flags)
 {
     if (at_row >= HEIGHT || at_col >= WIDTH)
         return 0;

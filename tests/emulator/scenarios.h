@@ -237,15 +237,19 @@ inline void random_stream(Drive &d)
 inline void escape_sequences(Drive &d)
 {
     print_term_reset();
-    print_term_str("\x1b[2J\x1b[H\x1b[1;33;44m vostel \x1b[0m \x1b[38;5;196mred\x1b[38;2;0;255;0m green"
-                   "\x1b[48;5;21m blue \x1b[7m reverse \x1b[m\r\n");
+    print_term_str(
+        "\x1b[2J\x1b[H\x1b[1;33;44m vostel \x1b[0m \x1b[38;5;196mred\x1b[38;2;0;255;0m green"
+        "\x1b[48;5;21m blue \x1b[7m reverse \x1b[m\r\n");
     print_term_str("\x1b[3;5H\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\x1b[4;5H\xE2\x94\x82"
                    "\xC3\xA9\xCF\x80\xE2\x94\x82\x1b[5;5H\x1b(0mqqj\x1b(B");
     print_term_str("\x1b[7;1HABCDEFGHIJ\x1b[7;3H\x1b[2@\x1b[7;9H\x1b[3P\x1b[7;15Hxyz\x1b[1K");
     print_term_str("\x1b[10;1Hone\r\ntwo\r\nthree\x1b[11;1H\x1b[L\x1b[12;1H\x1b[M");
-    print_term_str("\x1b[14;18r\x1b[18;1Hregion\n\x1b[46mscrolled\n\x1b[14;1H\x1bMdown\x1b[r\x1b[m");
-    print_term_str("\x1b[20;75Hwraps past the edge\x1b[22;1H\xE0\x80\xAF\xED\xA0\x80\xF0\x9F\x98\x80"
-                   "\x1b]0;a title\a\x1b[?1049h\x1b[23;10H\x1b[K\x1b[24;1H\x1b[2K\x1b[1;31m\x1b[32mbold green");
+    print_term_str(
+        "\x1b[14;18r\x1b[18;1Hregion\n\x1b[46mscrolled\n\x1b[14;1H\x1bMdown\x1b[r\x1b[m");
+    print_term_str(
+        "\x1b[20;75Hwraps past the edge\x1b[22;1H\xE0\x80\xAF\xED\xA0\x80\xF0\x9F\x98\x80"
+        "\x1b]0;a title\a\x1b[?1049h\x1b[23;10H\x1b[K\x1b[24;1H\x1b[2K\x1b[1;31m\x1b[32mbold "
+        "green");
     d.model.load(reinterpret_cast<const uint8_t *>(buffer), row, col, color);
 }
 

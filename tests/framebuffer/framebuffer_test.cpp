@@ -733,8 +733,16 @@ TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
     EXPECT_EQ(row, 1u);
     EXPECT_EQ(col, 1u);
     for (size_t i = 0; i < rows + 3; ++i) {
-        drive.op(
-            Op{OP_SET_COLOR, static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 7), 0, 0, {}, 0, 0, 0, 0});
+        drive.op(Op{OP_SET_COLOR,
+                    static_cast<uint8_t>(i % 16),
+                    static_cast<uint8_t>(i % 7),
+                    0,
+                    0,
+                    {},
+                    0,
+                    0,
+                    0,
+                    0});
         const std::string text = "line " + std::to_string(i) + "\n";
         drive.str(text.c_str());
     }

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     intact();
     print_term_reply = ignore_reply;
-    print_term_str("\x1b" "c");
+    print_term_str("\x1b"
+                   "c");
     // The first byte: the length of each call, 1 to 64 bytes, or all at once.
     const size_t cut = size == 0 ? 0 : data[0] % 65;
     const char *bytes = reinterpret_cast<const char *>(data + (size != 0));
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!intact())
         fail("a byte beside the screen changed");
-    print_term_str("\x1b" "cok");
+    print_term_str("\x1b"
+                   "cok");
     if (buffer[0].character != 'o' || buffer[1].character != 'k' || row != 0 || col != 2)
         fail("ESC c and text do not show the text at the top left");
     for (size_t i = 2; i < print_columns * print_rows; ++i)
@@ -97,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 #ifdef VGATEXT_FB
     // The pixels for one input in 8: a whole framebuffer's comparison
     // costs more than the rest of the run.
-    if (size % 8 == 0 &&
-        !reference::difference(LAYOUT, framebuffer().pixels(), reinterpret_cast<const uint8_t *>(buffer))
-             .empty())
+    if (size % 8 == 0 && !reference::difference(LAYOUT, framebuffer().pixels(),
+                                                reinterpret_cast<const uint8_t *>(buffer))
+                              .empty())
         fail("the framebuffer does not show the cells");
 #endif
     return 0;

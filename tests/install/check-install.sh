@@ -34,6 +34,7 @@ cat >"$work/want" <<'LIST'
 ./include/vgatext/print_format.h
 ./include/vgatext/vgacursor.h
 ./include/vgatext/vgaserial.h
+./include/vgatext/vgaterm.h
 ./include/vgatext/vgatext-fb.h
 ./include/vgatext/vgatext.h
 ./lib/libvgatext-fb-prefixed.a
@@ -47,6 +48,7 @@ cat >"$work/want" <<'LIST'
 ./lib/vgatext/print_format.o
 ./lib/vgatext/vgacursor.o
 ./lib/vgatext/vgaserial.o
+./lib/vgatext/vgaterm.o
 ./lib/vgatext/vgatext-fb.o
 ./lib/vgatext/vgatext.o
 ./share/man/man1/vostel-version.1
@@ -54,12 +56,12 @@ LIST
 ok_if 'installs the tool, the headers, the objects, the archives and their .pc files' \
     diff "$work/want" "$work/files"
 ok_if 'installs the objects that were built' sh -c "
-    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o; do
+    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o; do
         cmp '$build/'\$o '$root$prefix/lib/vgatext/'\$o || exit 1
     done"
-ok_if 'each archive holds its console, the formatter, the cursor and the serial port' sh -c "
-    test \"\$(ar t '$root$prefix/lib/libvgatext.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgatext.o ' &&
-    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgatext-fb.o '"
+ok_if 'each archive holds its console, the formatter, the cursor, the serial port and the terminal' sh -c "
+    test \"\$(ar t '$root$prefix/lib/libvgatext.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgaterm.o vgatext.o ' &&
+    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgaterm.o vgatext-fb.o '"
 
 # Only the DESTDIR's copy is found, as a sysroot's would be: pkg-config
 # puts the sysroot before every path it gives.
@@ -102,6 +104,7 @@ fi
 cat >"$work/fb-kernel.c" <<'CODE'
 #include "print_format.h"
 #include "vgacursor.h"
+#include "vgaterm.h"
 #include "vgatext-fb.h"
 void kernel_main(const void *boot_information, const PrintFramebuffer *fb)
 {
@@ -109,6 +112,7 @@ void kernel_main(const void *boot_information, const PrintFramebuffer *fb)
         print_attach_framebuffer(fb) != PRINT_FRAMEBUFFER_ATTACHED)
         print_cursor_move();
     print_format("%d\n", 42);
+    print_term_str("\x1b[32mok\x1b[m\n");
 }
 CODE
 cc=$("$cxx" --version | grep -q clang && echo clang || echo gcc)

@@ -15,6 +15,7 @@ cat >"$work/caller.c" <<'CODE'
 #include "print_format.h"
 #include "vgacursor.h"
 #include "vgaserial.h"
+#include "vgaterm.h"
 #include "vgatext-fb.h"
 #include "vgatext.h"
 
@@ -43,7 +44,17 @@ int call_everything(va_list args, const PrintFramebuffer *fb)
     row = 0;
     col = 0;
     buffer[0].character = 'x';
-    return print_format("%d %b %#B\n", 1, 2u, 3u) + print_snformat(line, sizeof line, "%s %lb", "y", 4ul) +
+    print_erase(0, 0, 1, PRINT_HELD);
+    print_move(0, 1, 0, 1, 0);
+    print_scroll_up(0, 25, 1, PRINT_HELD);
+    print_scroll_down(0, 25, 1, 0);
+    print_show();
+    print_term("\x1b[m", 3);
+    print_term_str("\xE2\x94\x80");
+    print_term_reset();
+    print_term_reply = 0;
+    return (int)print_glyphs(0, 0, "d", 1, PRINT_HELD | PRINT_PRINTABLE) + PRINT_TERM_REPLACEMENT +
+           print_format("%d %b %#B\n", 1, 2u, 3u) + print_snformat(line, sizeof line, "%s %lb", "y", 4ul) +
            print_vformat_to(sink, 0, "%d", args) + print_attach_framebuffer(fb) +
            print_attach_multiboot2(0) + print_attach_grid(fb, 1, 0, PRINT_GRID_BYTES(1024, 768, 1)) +
            print_attach_multiboot2_grid(0, 2, 0, print_grid_bytes(fb, 2)) + (int)print_columns +
@@ -78,6 +89,7 @@ cat >"$work/prefixed.c" <<'CODE'
 #include "print_format.h"
 #include "vgacursor.h"
 #include "vgaserial.h"
+#include "vgaterm.h"
 #include "vgatext-fb.h"
 #include "vgatext.h"
 
@@ -103,7 +115,16 @@ int call_everything(const PrintFramebuffer *fb, char *line)
     vgatext_row = (size_t)row;
     vgatext_col = (size_t)col;
     vgatext_buffer[0].character = (uint8_t)buffer[0];
-    return print_format("%d %b\n", 1, 2u) + print_snformat(line, 8, "%s", "y") +
+    print_erase(0, 0, 1, 0);
+    print_move(0, 1, 0, 1, 0);
+    print_scroll_up(0, 25, 1, 0);
+    print_scroll_down(0, 25, 1, 0);
+    print_show();
+    print_term("a", 1);
+    print_term_str("b");
+    print_term_reset();
+    print_term_reply = 0;
+    return (int)print_glyphs(0, 0, "d", 1, 0) + print_format("%d %b\n", 1, 2u) + print_snformat(line, 8, "%s", "y") +
            print_attach_framebuffer(fb) + print_attach_multiboot2(0) +
            print_attach_grid(fb, 1, 0, print_grid_bytes(fb, 1)) + print_attach_multiboot2_grid(0, 2, 0, 0) +
            print_attach_multiboot2_mapped(0, 0) + print_attach_multiboot2_grid_mapped(0, 0, 1, 0, 0) +
@@ -117,7 +138,7 @@ for lang in c c++; do
     if "$compiler" -x $lang -DVGATEXT_PREFIXED -Wall -Wextra -Werror -I"$include" -c "$work/prefixed.c" \
         -o "$work/prefixed.o" >"$work/out" 2>&1 &&
         nm -u "$work/prefixed.o" | awk '{ print $2 }' >"$work/asked" &&
-        [ "$(grep -c . "$work/asked")" -ge 20 ] && ! grep -v '^vgatext_' "$work/asked"; then
+        [ "$(grep -c . "$work/asked")" -ge 30 ] && ! grep -v '^vgatext_' "$work/asked"; then
         echo "ok the prefixed names, beside a kernel's own buffer, row and col ($compiler -x $lang)"
     else
         echo "FAIL the prefixed names ($compiler -x $lang): $(head -c 400 "$work/out" | tr '\n' ' ')$(tr '\n' ' ' <"$work/asked" 2>/dev/null)"

@@ -376,8 +376,9 @@ std::string run(const Case &c, const std::vector<std::string> &calls)
             while (want[at] == got[at])
                 ++at;
             char text[160];
-            std::snprintf(text, sizeof text, "cell (%zu, %zu) is %02x, the documentation gives %02x", r,
-                          at, static_cast<uint8_t>(got[at]), static_cast<uint8_t>(want[at]));
+            std::snprintf(text, sizeof text,
+                          "cell (%zu, %zu) is %02x, the documentation gives %02x", r, at,
+                          static_cast<uint8_t>(got[at]), static_cast<uint8_t>(want[at]));
             why = text;
         }
     }
@@ -388,8 +389,9 @@ std::string run(const Case &c, const std::vector<std::string> &calls)
     for (const Colour &k : c.colours)
         if (why.empty() && color_at(k.row, k.col) != k.attribute) {
             char text[120];
-            std::snprintf(text, sizeof text, "cell (%zu, %zu) has colour %02x, the documentation gives %02x",
-                          k.row, k.col, color_at(k.row, k.col), k.attribute);
+            std::snprintf(text, sizeof text,
+                          "cell (%zu, %zu) has colour %02x, the documentation gives %02x", k.row,
+                          k.col, color_at(k.row, k.col), k.attribute);
             why = text;
         }
     if (why.empty() && replies != c.reply)
@@ -397,8 +399,8 @@ std::string run(const Case &c, const std::vector<std::string> &calls)
               c.reply.substr(c.reply.empty() ? 0 : 1) + "\" (ESC left out)";
 #ifdef VGATEXT_FB
     if (why.empty()) {
-        const std::string drawn =
-            reference::difference(LAYOUT, framebuffer->pixels(), reinterpret_cast<const uint8_t *>(buffer));
+        const std::string drawn = reference::difference(LAYOUT, framebuffer->pixels(),
+                                                        reinterpret_cast<const uint8_t *>(buffer));
         if (!drawn.empty())
             why = "the framebuffer does not show the cells: " + drawn;
     }
@@ -460,7 +462,8 @@ TEST(Terminal, CursorModeGoesThroughTheCursorCompanion)
     const int moved = cursor_calls.moved;
     print_term_str("x");
     EXPECT_EQ(cursor_calls.moved, moved) << "a hidden cursor is not moved";
-    print_term_str("\x1b" "c");
+    print_term_str("\x1b"
+                   "c");
     EXPECT_EQ(cursor_calls.shown, 2) << "ESC c shows the cursor ?25l hid";
 }
 
@@ -480,13 +483,16 @@ TEST(Terminal, TheCursorIsTheConsoles)
 // After anything at all, ESC c and text show that text at the top left.
 TEST(Terminal, ResetAfterAnyStateShowsText)
 {
-    const char *states[] = {"\x1b", "\x1b[", "\x1b[12;", "\x1b[?", "\x1b[1 ", "\x1b]0;", "\x1bP", "\x1b(",
-                            "\xE2\x94", "\x1b%@", "\x1b[?7l", "\x1b(0", "\x1b[5;9r", "\x1b[7;1m"};
+    const char *states[] = {"\x1b",     "\x1b[",  "\x1b[12;",  "\x1b[?",   "\x1b[1 ",
+                            "\x1b]0;",  "\x1bP",  "\x1b(",     "\xE2\x94", "\x1b%@",
+                            "\x1b[?7l", "\x1b(0", "\x1b[5;9r", "\x1b[7;1m"};
     for (const char *state : states) {
         start();
         print_term_str(state);
-        print_term_str("\x1b" "cok");
-        EXPECT_EQ(shown_row(0).substr(0, 3), "ok ") << "after \"" << state + (*state == 0x1b) << "\"";
+        print_term_str("\x1b"
+                       "cok");
+        EXPECT_EQ(shown_row(0).substr(0, 3), "ok ")
+            << "after \"" << state + (*state == 0x1b) << "\"";
         EXPECT_EQ(color_at(0, 0), 0x07);
     }
 }
@@ -517,7 +523,10 @@ public:
         screen = new GuardedScreen(false);
         buffer = screen->cells();
     }
-    void TearDown() override { EXPECT_TRUE(screen->intact()) << "a byte beside the screen changed"; }
+    void TearDown() override
+    {
+        EXPECT_TRUE(screen->intact()) << "a byte beside the screen changed";
+    }
 };
 const testing::Environment *const on_screen = testing::AddGlobalTestEnvironment(new OnScreen);
 #endif

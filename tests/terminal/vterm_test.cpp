@@ -86,16 +86,16 @@ uint8_t cp437_byte(char32_t code)
 
 // The 16 colours, in the console's order, as the text-mode palette shows
 // them; and the nearest of them to a colour.
-const int RGB16[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                          {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                          {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                          {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+const int RGB16[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 int nearest(int r, int g, int b)
 {
     int best = 0, best_distance = 1 << 30;
     for (int i = 0; i < 16; ++i) {
-        const int d = (r - RGB16[i][0]) * (r - RGB16[i][0]) + (g - RGB16[i][1]) * (g - RGB16[i][1]) +
-                      (b - RGB16[i][2]) * (b - RGB16[i][2]);
+        const int d = (r - RGB16[i][0]) * (r - RGB16[i][0]) +
+                      (g - RGB16[i][1]) * (g - RGB16[i][1]) + (b - RGB16[i][2]) * (b - RGB16[i][2]);
         if (d < best_distance) {
             best = i;
             best_distance = d;
@@ -171,7 +171,12 @@ struct Stream {
     void csi(const std::string &params, char final) { bytes += "\x1b[" + params + final; }
     void text()
     {
-        static const char *const WORDS[] = {"hello", "kernel", "a", "ls", "0123456789", "-- ok --",
+        static const char *const WORDS[] = {"hello",
+                                            "kernel",
+                                            "a",
+                                            "ls",
+                                            "0123456789",
+                                            "-- ok --",
                                             "The quick brown fox jumps over the lazy dog"};
         bytes += WORDS[below(7)];
     }
@@ -179,14 +184,15 @@ struct Stream {
     {
         if (lines)
             return; // see DEVIATIONS
-        static const char *const CHARS[] = {"é", "ü", "─", "│", "┌", "╬", "█", "░", "π", "Σ",
-                                            "≤", "°", "·", "€", "\u0100", "\u00A0", "◙", "☺", "→"};
+        static const char *const CHARS[] = {"é",      "ü",      "─", "│", "┌", "╬", "█",
+                                            "░",      "π",      "Σ", "≤", "°", "·", "€",
+                                            "\u0100", "\u00A0", "◙", "☺", "→"};
         bytes += CHARS[below(19)];
     }
     void sgr()
     {
-        static const int CODES[] = {0, 1, 22, 7, 27, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 41,
-                                    42, 43, 44, 45, 46, 47, 49, 90, 93, 97, 100, 104, 107, 4};
+        static const int CODES[] = {0,  1,  22, 7,  27, 30, 31, 32, 33, 34, 35, 36,  37,  39,  40,
+                                    41, 42, 43, 44, 45, 46, 47, 49, 90, 93, 97, 100, 104, 107, 4};
         std::string p;
         for (unsigned n = 1 + below(3); n > 0; --n) {
             if (!p.empty())
@@ -258,8 +264,16 @@ struct Stream {
             sgr();
             return;
         case 15: {
-            static const char *const ESCAPES[] = {"\x1b" "7", "\x1b" "8", "\x1b" "D",
-                                                  "\x1b" "E", "\x1bM",    "\x1b(0",
+            static const char *const ESCAPES[] = {"\x1b"
+                                                  "7",
+                                                  "\x1b"
+                                                  "8",
+                                                  "\x1b"
+                                                  "D",
+                                                  "\x1b"
+                                                  "E",
+                                                  "\x1bM",
+                                                  "\x1b(0",
                                                   "\x1b(B"};
             const unsigned e = below(7);
             if (e == 1 && (!saved || saved_lines != lines))
@@ -302,7 +316,8 @@ public:
     void start()
     {
         print_term_reset();
-        print_term_str("\x1b" "c");
+        print_term_str("\x1b"
+                       "c");
         if (vt_ != nullptr)
             vterm_free(vt_);
         vt_ = vterm_new(ROWS, COLS);
@@ -349,7 +364,10 @@ public:
     }
 
 private:
-    void write_vterm(const std::string &bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void write_vterm(const std::string &bytes)
+    {
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+    }
 
     VTerm *vt_ = nullptr;
     VTermScreen *vs_ = nullptr;
@@ -369,7 +387,9 @@ std::string shortest(const std::vector<std::string> &pieces, Both &both)
     }
     std::string shown;
     for (unsigned char ch : bytes.substr(bytes.size() > 300 ? bytes.size() - 300 : 0))
-        shown += ch == 0x1b ? std::string("\\e") : ch < 0x20 ? "\\x" + std::to_string(ch) : std::string(1, ch);
+        shown += ch == 0x1b  ? std::string("\\e")
+                 : ch < 0x20 ? "\\x" + std::to_string(ch)
+                             : std::string(1, ch);
     return both.differs() + "\n  after (last 300 bytes): " + shown;
 }
 
