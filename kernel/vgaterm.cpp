@@ -1094,71 +1094,146 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
     }
 }
 
+// One SGR parameter other than 38 and 48, which take the ones after.
+[[gnu::always_inline]] inline void apply(Pen &pen, unsigned p)
+{
+    switch (p) {
+    case 0:
+        pen = DEFAULT_PEN;
+        break;
+    case 1:
+    case 22:
+        pen.bold = p == 1;
+        break;
+    case 7:
+    case 27:
+        pen.reverse = p == 7;
+        break;
+    case 30 ... 37:
+        pen.foreground = FROM_ANSI[p - 30];
+        break;
+    case 39:
+        pen.foreground = DEFAULT_FOREGROUND;
+        break;
+    case 40 ... 47:
+        pen.background = FROM_ANSI[p - 40];
+        break;
+    case 49:
+        pen.background = DEFAULT_BACKGROUND;
+        break;
+    case 90 ... 97:
+        pen.foreground = static_cast<uint8_t>(8 | FROM_ANSI[p - 90]);
+        break;
+    case 100 ... 107:
+        pen.background = static_cast<uint8_t>(8 | FROM_ANSI[p - 100]);
+        break;
+    default:
+        break;
+    }
+}
+
 void Terminal::sgr()
 {
     Pen &pen = t.pen;
     for (size_t i = 0; i <= s.index && i < MAX_PARAMS; ++i) {
         const unsigned p = s.params[i];
-        switch (p) {
-        case 0:
-            pen = DEFAULT_PEN;
-            break;
-        case 1:
-        case 22:
-            pen.bold = p == 1;
-            break;
-        case 7:
-        case 27:
-            pen.reverse = p == 7;
-            break;
-        case 30 ... 37:
-            pen.foreground = FROM_ANSI[p - 30];
-            break;
-        case 39:
-            pen.foreground = DEFAULT_FOREGROUND;
-            break;
-        case 40 ... 47:
-            pen.background = FROM_ANSI[p - 40];
-            break;
-        case 49:
-            pen.background = DEFAULT_BACKGROUND;
-            break;
-        case 90 ... 97:
-            pen.foreground = static_cast<uint8_t>(8 | FROM_ANSI[p - 90]);
-            break;
-        case 100 ... 107:
-            pen.background = static_cast<uint8_t>(8 | FROM_ANSI[p - 100]);
-            break;
-        case 38:
+        if (p == 38)
             extended_color(i, pen.foreground);
-            break;
-        case 48:
+        else if (p == 48)
             extended_color(i, pen.background);
-            break;
-        default:
-            break;
-        }
+        else
+            apply(pen, p);
     }
     pen_changed();
 }
 
-// The commonest call: printable ASCII that fits on the cursor's row, in
-// ground with no character set, stored by the console in one call, which
-// stops at any other byte; what is left goes through the states. Returns
-// the bytes it took.
-size_t plain_text(const char *bytes, size_t length)
+// An SGR of parameters under 100 at p, the commonest sequence, applied to
+// pen at once; the byte after it, or null where it is any other.
+const char *quick_sgr(const char *p, const char *end, Pen &pen)
+{
+    const char *q = p + 2;
+    if (end - p < 3 || p[1] != '[')
+        return nullptr;
+    // ESC [ m, and one parameter of one or two digits: read as they stand.
+    const auto digit = [](char d) { return static_cast<uint8_t>(d - '0') < 10; };
+    if (*q == 'm') {
+        pen = DEFAULT_PEN;
+        return q + 1;
+    }
+    if (end - q >= 3 && digit(q[0])) {
+        if (q[1] == 'm') {
+            apply(pen, static_cast<unsigned>(q[0] - '0'));
+            return q + 2;
+        }
+        const unsigned value = (q[0] - '0') * 10u + static_cast<unsigned>(q[1] - '0');
+        if (digit(q[1]) && q[2] == 'm' && value != 38 && value != 48) {
+            apply(pen, value);
+            return q + 3;
+        }
+    }
+    Pen next = pen;
+    unsigned value = 0;
+    for (const char *const last = end - p < 16 ? end : p + 16; q != last; ++q) {
+        const auto b = static_cast<uint8_t>(*q);
+        if (static_cast<uint8_t>(b - '0') < 10) {
+            value = value * 10 + (b - '0');
+        } else if (b == ';' || b == 'm') {
+            if (value == 38 || value == 48 || value >= 100)
+                return nullptr;
+            apply(next, value);
+            value = 0;
+            if (b == 'm') {
+                pen = next;
+                return q + 1;
+            }
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The commonest calls: printable ASCII and SGR sequences, in ground with
+// no character set and nothing else to do, as far as each run fits on its
+// row; the text through the console, which stops at any byte that is not
+// printable. What is left goes through the states. Returns the bytes it
+// took.
+size_t quick(const char *bytes, size_t length)
 {
     const Term &now = term;
     if (now.state != GROUND || now.need != 0 ||
         (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
         return 0;
-    const size_t at = col, r = row;
-    if (length == 0 || static_cast<uint8_t>(*bytes - 0x20) >= 0x5F || at >= print_columns ||
-        length > print_columns - at || r >= print_rows)
+    const size_t r = row, columns = print_columns;
+    size_t c = col;
+    if (r >= print_rows || c >= columns)
         return 0;
-    const size_t stored = print_glyphs(r, at, bytes, length, PRINT_HELD | PRINT_PRINTABLE);
-    col = at + stored;
-    return stored;
+    Pen pen = now.pen;
+    bool pen_set = false;
+    const char *p = bytes, *const end = bytes + length;
+    while (p != end) {
+        if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
+            if (c >= columns)
+                break; // a wrap: the states'
+            const size_t stored = print_glyphs(r, c, p, static_cast<size_t>(end - p),
+                                               PRINT_HELD | PRINT_PRINTABLE);
+            if (stored == 0)
+                break;
+            c += stored;
+            p += stored;
+        } else if (const char *after = *p == ESC ? quick_sgr(p, end, pen) : nullptr;
+                   after != nullptr) {
+            color = attribute(pen);
+            pen_set = true;
+            p = after;
+        } else {
+            break;
+        }
+    }
+    col = c;
+    if (pen_set) // colours of the 16 alone: apply() gives no other
+        term.pen = pen;
+    return static_cast<size_t>(p - bytes);
 }
 
 } // namespace
@@ -1169,13 +1244,13 @@ void (*print_term_reply)(const char *, size_t) = nullptr;
 
 void print_term(const char *bytes, size_t length)
 {
-    const size_t plain = plain_text(bytes, length);
-    if (plain == length) {
+    const size_t taken = quick(bytes, length);
+    if (taken == length) {
         print_show();
         return;
     }
-    bytes += plain;
-    length -= plain;
+    bytes += taken;
+    length -= taken;
     Terminal terminal;
     terminal.feed(bytes, bytes + length);
     terminal.finish();

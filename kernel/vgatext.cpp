@@ -323,14 +323,15 @@ bool glyph(const Glyphs &text, size_t i)
 }
 
 // Four printable bytes, tested at once: a high bit where a byte is under
-// 0x20, or 0x7F and up.
+// 0x20, or 0x7F and up. A borrow or a carry between bytes only comes from
+// such a byte, so a group flagged wrongly holds one anyway.
 [[gnu::always_inline]] inline bool gather(const Printable &text, uint64_t &group)
 {
     if (text.end - text.next < static_cast<ptrdiff_t>(GROUP))
         return false;
     uint32_t four;
     __builtin_memcpy(&four, text.next, sizeof four);
-    if ((((four - 0x20202020u) & ~four) | (four + 0x01010101u) | four) & 0x80808080u)
+    if (((four - 0x20202020u) | (four + 0x01010101u) | four) & 0x80808080u)
         return false;
     group |= spread(four);
     return true;
