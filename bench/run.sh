@@ -199,6 +199,32 @@ for kind in ascii high; do
     printf '%-16s | %6s | %34s | %s %s\n' "$what" "$ours" "$base" "$target" "$verdict"
 done
 
+# The terminal layer on the text object: print_term beside the same screen
+# made with the console's own calls; instructions and the frame buffer's
+# accesses per call.
+printf '\n%s terminal on the text object: print_term beside the console'"'"'s own calls\n' "$label"
+printf '%-14s | %6s %6s %-6s %6s | %6s %6s %-6s %6s | %-38s\n' workload reads writes width instr \
+    reads writes width instr target
+printf '%-14s | %-28s | %-28s |\n' '' '  print_term' '  print_set_color, print_text'
+for spec in "term:text 1.15 same" "term:log_line 1.3 -"; do
+    read -r op max_ratio accesses <<<"$spec"
+    read -r cr cw ci cwidth < <(per_call vgatext "$op")
+    read -r br bw bi bwidth < <(per_call baseline "$op")
+    [ -n "$ci" ] && [ -n "$bi" ] || exit 1
+    ratio=$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')
+    target="<= ${max_ratio}x the instr"
+    verdict=met
+    awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED missed=1
+    if [ "$accesses" = same ]; then
+        target="$target, the same accesses"
+        [ "$cr $cw $cwidth" = "$br $bw $bwidth" ] || verdict=MISSED missed=1
+    fi
+    printf '%-14s | %6d %6d %-6s %6d | %6d %6d %-6s %6d | %-38s %s (%sx)\n' "${op#term:}" "$cr" "$cw" "$cwidth" "$ci" \
+        "$br" "$bw" "$bwidth" "$bi" "$target" "$verdict" "$ratio"
+done
+echo 'text: 80 characters from column 0, beside print_text; log_line: ESC[32m, 8 characters,'
+echo 'ESC[0m, 52 characters, beside print_set_color, print_text, print_set_color, print_text'
+
 [ -n "$fb_bench" ] || exit $missed
 
 # once IMPL OP [no-accesses]: "reads writes instructions read-bytes
@@ -304,4 +330,45 @@ for spec in \
 done
 echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
 echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
+
+# The terminal layer on the framebuffer object, 80x25 on 800x600: each
+# workload in one print_term call beside the same screen made with the
+# console's own calls, from a full screen of rows that differ.
+printf '\n%s terminal on the framebuffer object, 80x25 on 800x600x32: one print_term call beside the console'"'"'s calls\n' \
+    "$label"
+printf '%-10s | %9s %9s | %9s %9s | %s\n' workload written instr written instr target
+printf '%-10s | %-19s | %-19s |\n' '' '  print_term' '  the console calls'
+# workload, most bytes written (- for: no more than the console calls),
+# most instructions (a number, or a ratio to the console calls')
+for spec in "boot_log 1024000 1500000" "clear 1024000 -" "redraw - 1.3x" "update - 1.3x" "box - 1.3x"; do
+    read -r op max_written max_instr <<<"$spec"
+    read -r _ _ ci _ cwb < <(once vgatext "term:$op@1" no-accesses)
+    read -r _ _ bi _ bwb < <(once baseline "term:$op@1")
+    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
+    verdict=met
+    if [ "$max_written" = - ]; then
+        target="<= the calls' bytes"
+        [ "$cwb" -le "$bwb" ] || verdict=MISSED
+    else
+        target="<= $max_written bytes"
+        [ "$cwb" -le "$max_written" ] || verdict=MISSED
+    fi
+    case $max_instr in
+    -) ;;
+    *x)
+        target="$target, <= $max_instr the calls' instr"
+        awk -v c="$ci" -v b="$bi" -v m="${max_instr%x}" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED
+        ;;
+    *)
+        target="$target, <= $max_instr instr"
+        [ "$ci" -le "$max_instr" ] || verdict=MISSED
+        ;;
+    esac
+    [ "$verdict" = met ] || missed=1
+    printf '%-10s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
+        "$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')"
+done
+echo 'boot_log: 2000 characters of log lines, each with a status in green, from the bottom row;'
+echo 'clear: ESC[2J ESC[H and 5 short lines; redraw: 25 rows of CUP, SGR and 80 characters;'
+echo 'update: 3 fields of CUP, SGR and 10 characters; box: a 40x10 box in UTF-8, CUP a row'
 exit $missed

@@ -1215,8 +1215,8 @@ size_t quick(const char *bytes, size_t length)
         if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
             if (c >= columns)
                 break; // a wrap: the states'
-            const size_t stored = print_glyphs(r, c, p, static_cast<size_t>(end - p),
-                                               PRINT_HELD | PRINT_PRINTABLE);
+            const size_t stored =
+                print_glyphs(r, c, p, static_cast<size_t>(end - p), PRINT_HELD | PRINT_PRINTABLE);
             if (stored == 0)
                 break;
             c += stored;

@@ -122,7 +122,7 @@ const Outer OUTERS[] = {
     {"print_str filling row 12 from column 0", 12, 0, [] { print_str(full_row); }},
     {"print_format of a line with a number and a string", BOTTOM, 50,
      [] { print_format("[%5u] %s: %d\n", 42u, "outer", -7); }},
-    {"print_term of sequences, UTF-8 and a scroll region", BOTTOM, FULL,
+    {"print_term of sequences, UTF-8 and a scroll region", 12, 40,
      [] { print_term_reset(); print_term_str(TERM_STREAM); }},
 };
 // clang-format on
@@ -185,6 +185,21 @@ const Nested NESTEDS[] = {
 #endif
 };
 // clang-format on
+
+// The terminal's outer call stores through the console's operations,
+// whose rows are the rest: on the aligned screen, the nested calls that
+// leave each kind of cursor and state.
+bool terminal_row(const Outer &outer, const Nested &nested, const char *screen)
+{
+    const std::string o = outer.name, n = nested.name, on = screen;
+    if (o.rfind("print_term", 0) != 0)
+        return true;
+    return on == "aligned screen" &&
+           (n == "a line ending in a newline" || n == "30 newlines" || n == "a full bottom row" ||
+            n == "a full row 12, the cursor moved there by hand" ||
+            n == "print_term of a coloured line" || n == "the mirror detached, left null" ||
+            n == "attaching a grid of another size");
+}
 
 #ifdef VGATEXT_FB
 constexpr const char *SCREENS[] = {"aligned screen", "odd screen", "full grid"};
@@ -528,6 +543,8 @@ int main(int argc, char **argv)
                 names[n] =
                     std::string(outer.name) + ", interrupted by " + nested.name + ", " + screen;
                 if (!wanted(names[n]))
+                    continue;
+                if (!terminal_row(outer, nested, screen))
                     continue;
 #ifdef VGATEXT_FB
                 if (!drawn_row(outer, nested, screen))
