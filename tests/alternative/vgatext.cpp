@@ -165,12 +165,13 @@ CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t 
             *cell_at(to + i - 1, at_row) = *cell_at(from + i - 1, at_row);
 }
 
-// Rows one at a time, each a line further, as many times as lines.
+// Rows one at a time, each a line further, as many times as lines, or as
+// rows there are: after that every row is blank.
 CONSOLE_OPERATION void print_scroll_up(size_t top, size_t end, size_t lines, unsigned)
 {
     if (end > HEIGHT)
         end = HEIGHT;
-    for (size_t k = 0; k < lines && top < end; k++) {
+    for (size_t k = 0; k < lines && top + k < end; k++) {
         for (size_t y = top; y + 1 < end; y++)
             for (size_t x = 0; x < WIDTH; x++)
                 *cell_at(x, y) = *cell_at(x, y + 1);
@@ -182,7 +183,7 @@ CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, u
 {
     if (end > HEIGHT)
         end = HEIGHT;
-    for (size_t k = 0; k < lines && top < end; k++) {
+    for (size_t k = 0; k < lines && top + k < end; k++) {
         for (size_t y = end - 1; y > top; y--)
             for (size_t x = 0; x < WIDTH; x++)
                 *cell_at(x, y) = *cell_at(x, y - 1);

@@ -186,12 +186,15 @@ const Nested NESTEDS[] = {
 };
 // clang-format on
 
-// The terminal's outer call stores through the console's operations,
-// whose rows are the rest: on the aligned screen, the nested calls that
-// leave each kind of cursor and state.
+// The terminal's calls store through the console's operations, whose
+// rows are the rest: the terminal's outer call on the aligned screen,
+// interrupted by the nested calls that leave each kind of cursor and
+// state, and its nested call on the aligned screen and the full grid.
 bool terminal_row(const Outer &outer, const Nested &nested, const char *screen)
 {
     const std::string o = outer.name, n = nested.name, on = screen;
+    if (n == "print_term of a coloured line") // its stores are the console's: one screen
+        return on != "odd screen";
     if (o.rfind("print_term", 0) != 0)
         return true;
     return on == "aligned screen" &&

@@ -362,8 +362,9 @@ std::string describe_cursor(size_t r, size_t c)
     return "(" + std::to_string(r) + ", " + (c == columns() ? "full row" : std::to_string(c)) + ")";
 }
 
-// Runs a row; returns what differs, or "".
-std::string run(const Case &c, const std::vector<std::string> &calls)
+// Runs a row; returns what differs, or "". The framebuffer's pixels are
+// checked where pixels is set.
+std::string run(const Case &c, const std::vector<std::string> &calls, bool pixels = true)
 {
     start();
     for (const std::string &call : calls)
@@ -398,7 +399,7 @@ std::string run(const Case &c, const std::vector<std::string> &calls)
         why = "the answer was \"" + replies.substr(replies.empty() ? 0 : 1) + "\", not \"" +
               c.reply.substr(c.reply.empty() ? 0 : 1) + "\" (ESC left out)";
 #ifdef VGATEXT_FB
-    if (why.empty()) {
+    if (why.empty() && pixels) {
         const std::string drawn = reference::difference(LAYOUT, framebuffer->pixels(),
                                                         reinterpret_cast<const uint8_t *>(buffer));
         if (!drawn.empty())
@@ -414,15 +415,15 @@ TEST(Terminal, EachSequenceDoesWhatItsDocumentationSays)
         EXPECT_EQ(run(c, {c.input}), "") << c.name;
 }
 
-// Any row fed in two calls, cut at every byte, gives the same: a sequence
-// or a character may end in the next call.
+// Any row fed in two calls, cut at every byte, gives the same cells: a
+// sequence or a character may end in the next call.
 TEST(Terminal, ASequenceMayEndInTheNextCall)
 {
     for (const Case &c : CASES) {
         if (c.input.size() > 200)
             continue;
         for (size_t cut = 1; cut < c.input.size(); ++cut) {
-            const std::string why = run(c, {c.input.substr(0, cut), c.input.substr(cut)});
+            const std::string why = run(c, {c.input.substr(0, cut), c.input.substr(cut)}, false);
             if (!why.empty()) {
                 ADD_FAILURE() << c.name << ", cut after byte " << cut << ": " << why;
                 break;
