@@ -1236,6 +1236,15 @@ size_t quick(const char *bytes, size_t length)
     return static_cast<size_t>(p - bytes);
 }
 
+// The rest of a call, through the states, in a frame of its own: the
+// quick path pays for none of it.
+[[gnu::noinline]] void interpret(const char *from, const char *end)
+{
+    Terminal terminal;
+    terminal.feed(from, end);
+    terminal.finish();
+}
+
 } // namespace
 
 extern "C" {
@@ -1245,15 +1254,10 @@ void (*print_term_reply)(const char *, size_t) = nullptr;
 void print_term(const char *bytes, size_t length)
 {
     const size_t taken = quick(bytes, length);
-    if (taken == length) {
+    if (taken == length)
         print_show();
-        return;
-    }
-    bytes += taken;
-    length -= taken;
-    Terminal terminal;
-    terminal.feed(bytes, bytes + length);
-    terminal.finish();
+    else
+        interpret(bytes + taken, bytes + length);
 }
 
 void print_term_str(const char *text)

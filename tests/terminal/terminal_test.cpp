@@ -364,7 +364,8 @@ std::string describe_cursor(size_t r, size_t c)
 
 // Runs a row; returns what differs, or "". The framebuffer's pixels are
 // checked where pixels is set.
-std::string run(const Case &c, const std::vector<std::string> &calls, bool pixels = true)
+std::string run(const Case &c, const std::vector<std::string> &calls,
+                [[maybe_unused]] bool pixels = true)
 {
     start();
     for (const std::string &call : calls)
