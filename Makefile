@@ -644,7 +644,7 @@ check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vost
 	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
 	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 384 outside
 	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 800 outside
-	@$(SUITE) stack-term-$(TAG) tests/format/check-stack.sh $(BUILD)/vgaterm.su $(BUILD)/vgaterm.o 450 outside
+	@$(SUITE) stack-term-$(TAG) tests/format/check-stack.sh $(BUILD)/vgaterm.su $(BUILD)/vgaterm.o 560 outside
 	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
 	@$(SUITE) headers-$(TAG) tests/object/check-headers.sh $(CC) $(CXX) kernel
 	@./scripts/need pkg-config

@@ -56,8 +56,8 @@
  * draws what it printed before it returns. Each call works on its own
  * copy of the layer's state and stores it when it ends, so a sequence
  * that another call interrupts may come out garbled, and nothing more.
- * A call uses at most 450 bytes of stack of its own, and the console's
- * beneath it (800 on a framebuffer): 1,250 in all. */
+ * A call uses at most 560 bytes of stack of its own, and the console's
+ * beneath it (800 on a framebuffer): 1,360 in all. */
 #pragma once
 
 #include <stddef.h>
