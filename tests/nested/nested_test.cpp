@@ -229,10 +229,15 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
                 o == "print_newline on the bottom row" || o == "print_char on a full bottom row") &&
                (n == "a line ending in a newline" || n == "a full bottom row" ||
                 n == "attaching a grid of another size");
+    // The terminal's nested call, which draws as the console's calls do,
+    // in the outer calls that scroll and that print through the terminal.
+    if (n == "print_term of a coloured line")
+        return on == "aligned screen" &&
+               (o == "print_str wrapping and scrolling from the bottom row" ||
+                o.rfind("print_term", 0) == 0);
     return o != "print_clear" && on == "aligned screen" &&
            (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
-            n == "a full bottom row" || n == "attaching a grid of another size" ||
-            n == "print_term of a coloured line");
+            n == "a full bottom row" || n == "attaching a grid of another size");
 }
 // Scale 1 with a margin of four pixels around the 80x25 grid; a full grid
 // of 91x27 with none across and four pixels above and below; and the
