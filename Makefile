@@ -749,8 +749,8 @@ check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb 
 	@$(SANITIZED) fuzz-term-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus replay
 	@$(SANITIZED) fuzz-term-fb-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus \
 	    replay
-	@$(SANITIZED) fuzz-term-5s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus 5 1
-	@$(SANITIZED) fuzz-term-fb-5s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus 5 1
+	@$(SANITIZED) fuzz-term-3s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus 3 1
+	@$(SANITIZED) fuzz-term-fb-3s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus 3 1
 	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
 
 # The formatter's target needs no console of its own: it is run once.

@@ -31,28 +31,44 @@ fi
 
 # tidy FILE FLAGS...: clang-tidy with the project's .clang-tidy.
 tidy() {
-    local file=$1
+    local file=$1 out
     shift
-    if clang-tidy --quiet "$file" -- "$@" >"$work/tidy" 2>&1; then
+    out=$work/tidy-${file//\//_}
+    if clang-tidy --quiet "$file" -- "$@" >"$out" 2>&1; then
         echo "ok clang-tidy: $file"
     else
         echo "FAIL clang-tidy: $file:"
-        grep -E 'error:|warning:' "$work/tidy" | head -12
+        grep -E 'error:|warning:' "$out" | head -12
     fi
+}
+cppcheck_all() {
+    if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
+        --std=c++20 -q -Ikernel kernel vostel demo tests/alternative >"$work/cppcheck" 2>&1; then
+        echo "ok cppcheck: kernel vostel demo tests/alternative"
+    else
+        echo "FAIL cppcheck: kernel vostel demo tests/alternative:"
+        head -12 "$work/cppcheck"
+    fi
+}
+
+# The checks two at a time, each into a file of its own, printed in order.
+n=0
+run() { # RESULT_NUMBER COMMAND...
+    local number=$1
+    shift
+    while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+    "$@" >"$work/result-$number" 2>&1 &
 }
 for f in kernel/*.cpp demo/*.cpp tests/alternative/*.cpp; do
     # shellcheck disable=SC2086
-    tidy "$f" $KERNEL_CXXFLAGS -Ikernel
+    run $((n += 1)) tidy "$f" $KERNEL_CXXFLAGS -Ikernel
 done
 for f in vostel/*.cpp; do
     # shellcheck disable=SC2086
-    tidy "$f" $HOST_CXXFLAGS
+    run $((n += 1)) tidy "$f" $HOST_CXXFLAGS
 done
-
-if cppcheck --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-    --std=c++20 -q -Ikernel kernel vostel demo tests/alternative >"$work/cppcheck" 2>&1; then
-    echo "ok cppcheck: kernel vostel demo tests/alternative"
-else
-    echo "FAIL cppcheck: kernel vostel demo tests/alternative:"
-    head -12 "$work/cppcheck"
-fi
+run $((n += 1)) cppcheck_all
+wait
+for i in $(seq "$n"); do
+    cat "$work/result-$i"
+done

@@ -193,8 +193,14 @@ const Nested NESTEDS[] = {
 bool terminal_row(const Outer &outer, const Nested &nested, const char *screen)
 {
     const std::string o = outer.name, n = nested.name, on = screen;
-    if (n == "print_term of a coloured line") // its stores are the console's: one screen
-        return on != "odd screen";
+    // The terminal's nested call stores through the console's operations:
+    // one screen, and the outer calls that scroll, fill a row, format and
+    // interpret.
+    if (n == "print_term of a coloured line")
+        return on != "odd screen" &&
+               (o == "print_str wrapping and scrolling from the bottom row" ||
+                o == "print_str filling row 12 from column 0" || o.rfind("print_format", 0) == 0 ||
+                o.rfind("print_term", 0) == 0);
     if (o.rfind("print_term", 0) != 0)
         return true;
     return on == "aligned screen" &&
@@ -230,11 +236,14 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
                (n == "a line ending in a newline" || n == "a full bottom row" ||
                 n == "attaching a grid of another size");
     // The terminal's nested call, which draws as the console's calls do,
-    // in the outer calls that scroll and that print through the terminal.
+    // in the outer call that scrolls; the terminal's outer call interrupted
+    // by text and by the attach.
     if (n == "print_term of a coloured line")
         return on == "aligned screen" &&
-               (o == "print_str wrapping and scrolling from the bottom row" ||
-                o.rfind("print_term", 0) == 0);
+               o == "print_str wrapping and scrolling from the bottom row";
+    if (o.rfind("print_term", 0) == 0)
+        return on == "aligned screen" &&
+               (n == "a line ending in a newline" || n == "attaching a grid of another size");
     return o != "print_clear" && on == "aligned screen" &&
            (n == "a line ending in a newline" || n == "print_clear" || n == "81 characters" ||
             n == "a full bottom row" || n == "attaching a grid of another size");
