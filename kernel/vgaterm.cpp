@@ -250,7 +250,6 @@ public:
     void feed(const char *p, const char *end);
     void finish();
     const char *whole_csi(const char *p, const char *end);
-    const char *printable(const char *p, const char *end);
 
 private:
     static constexpr size_t PENDING = 64;
@@ -336,9 +335,11 @@ void Terminal::feed(const char *p, const char *end)
     while (p < end) {
         if (t.state == GROUND && t.need == 0) {
             if ((t.modes & LINE_DRAWING) == 0) {
-                const char *after = printable(p, end);
-                if (after != p) {
-                    p = after;
+                const char *run = printable_end(p, end);
+                if (run != p) {
+                    flush();
+                    write(p, static_cast<size_t>(run - p));
+                    p = run;
                     continue;
                 }
             }
@@ -350,44 +351,6 @@ void Terminal::feed(const char *p, const char *end)
         }
         byte(static_cast<uint8_t>(*p++));
     }
-}
-
-// Printable ASCII from p on, stored by the console up to the first other
-// byte, a row at a time; returns where it stopped. A full row wraps only
-// for a glyph that follows.
-const char *Terminal::printable(const char *p, const char *end)
-{
-    if (static_cast<uint8_t>(*p - 0x20) >= 0x5F)
-        return p;
-    flush();
-    const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
-    while (p < end) {
-        if (c >= columns) {
-            if (static_cast<uint8_t>(*p - 0x20) >= 0x5F)
-                return p;
-            if (!wrap) { // each would overwrite the last column: the last one stays
-                const char *last = printable_end(p, end) - 1;
-                print_glyphs(r, columns - 1, last, 1, PRINT_HELD);
-                c = columns - 1;
-                return last + 1;
-            }
-            c = 0;
-            index();
-        }
-        const size_t stored =
-            print_glyphs(r, c, p, static_cast<size_t>(end - p), PRINT_HELD | PRINT_PRINTABLE);
-        if (stored == 0)
-            return p;
-        c += stored;
-        p += stored;
-        if (c < columns)
-            return p;
-        if (!wrap)
-            c = columns - 1;
-        if (!wrap && p != end && static_cast<uint8_t>(*p - 0x20) < 0x5F)
-            c = columns; // more to overwrite it: as a full row, above
-    }
-    return p;
 }
 
 // A CSI sequence at p, ESC [ with an optional private marker, parameters
@@ -1147,14 +1110,14 @@ void Terminal::sgr()
     pen_changed();
 }
 
-// An SGR of parameters under 100 at p, the commonest sequence, applied to
-// pen at once; the byte after it, or null where it is any other.
+// An SGR of no parameter or one of one or two digits at p, the commonest
+// sequences, applied to pen at once; the byte after it, or null where it
+// is any other.
 const char *quick_sgr(const char *p, const char *end, Pen &pen)
 {
     const char *q = p + 2;
     if (end - p < 3 || p[1] != '[')
         return nullptr;
-    // ESC [ m, and one parameter of one or two digits: read as they stand.
     const auto digit = [](char d) { return static_cast<uint8_t>(d - '0') < 10; };
     if (*q == 'm') {
         pen = DEFAULT_PEN;
@@ -1171,26 +1134,7 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
             return q + 3;
         }
     }
-    Pen next = pen;
-    unsigned value = 0;
-    for (const char *const last = end - p < 16 ? end : p + 16; q != last; ++q) {
-        const auto b = static_cast<uint8_t>(*q);
-        if (static_cast<uint8_t>(b - '0') < 10) {
-            value = value * 10 + (b - '0');
-        } else if (b == ';' || b == 'm') {
-            if (value == 38 || value == 48 || value >= 100)
-                return nullptr;
-            apply(next, value);
-            value = 0;
-            if (b == 'm') {
-                pen = next;
-                return q + 1;
-            }
-        } else {
-            return nullptr;
-        }
-    }
-    return nullptr;
+    return nullptr; // the states read any other
 }
 
 // The commonest calls: printable ASCII and SGR sequences, in ground with
