@@ -1112,7 +1112,8 @@ void Terminal::sgr()
 
 // An SGR of no parameter or one of one or two digits at p, the commonest
 // sequences, applied to pen at once; the byte after it, or null where it
-// is any other.
+// is any other. A lone 38 or 48, with nothing after it to read, sets
+// nothing, as apply() does with it.
 const char *quick_sgr(const char *p, const char *end, Pen &pen)
 {
     const char *q = p + 2;
@@ -1123,41 +1124,36 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
         pen = DEFAULT_PEN;
         return q + 1;
     }
-    if (end - q >= 3 && digit(q[0])) {
-        if (q[1] == 'm') {
-            apply(pen, static_cast<unsigned>(q[0] - '0'));
-            return q + 2;
-        }
-        const unsigned value = (q[0] - '0') * 10u + static_cast<unsigned>(q[1] - '0');
-        if (digit(q[1]) && q[2] == 'm' && value != 38 && value != 48) {
-            apply(pen, value);
-            return q + 3;
-        }
+    if (end - q < 2 || !digit(q[0]))
+        return nullptr;
+    const unsigned first = static_cast<unsigned>(q[0] - '0');
+    if (q[1] == 'm') {
+        apply(pen, first);
+        return q + 2;
     }
-    return nullptr; // the states read any other
+    if (end - q < 3 || !digit(q[1]) || q[2] != 'm')
+        return nullptr; // the states read any other
+    apply(pen, first * 10 + static_cast<unsigned>(q[1] - '0'));
+    return q + 3;
 }
 
 // The commonest calls: printable ASCII and SGR sequences, in ground with
 // no character set and nothing else to do, as far as each run fits on its
 // row; the text through the console, which stops at any byte that is not
-// printable. What is left goes through the states. Returns the bytes it
-// took.
-size_t quick(const char *bytes, size_t length)
+// printable. What is left goes through the states. Returns where it
+// stopped. Only the cursor's column and the pen change, each stored as
+// it changes: a call nested in this one sees them as they are.
+[[gnu::always_inline]] inline const char *quick(const char *p, const char *const end)
 {
     const Term &now = term;
     if (now.state != GROUND || now.need != 0 ||
         (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
-        return 0;
-    const size_t r = row, columns = print_columns;
+        return p;
     size_t c = col;
-    if (r >= print_rows || c >= columns)
-        return 0;
-    Pen pen = now.pen;
-    bool pen_set = false;
-    const char *p = bytes, *const end = bytes + length;
     while (p != end) {
         if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
-            if (c >= columns)
+            const size_t r = row;
+            if (r >= print_rows || c >= print_columns)
                 break; // a wrap: the states'
             const size_t stored =
                 print_glyphs(r, c, p, static_cast<size_t>(end - p), PRINT_HELD | PRINT_PRINTABLE);
@@ -1165,19 +1161,16 @@ size_t quick(const char *bytes, size_t length)
                 break;
             c += stored;
             p += stored;
-        } else if (const char *after = *p == ESC ? quick_sgr(p, end, pen) : nullptr;
+            col = c;
+        } else if (const char *after = *p == ESC ? quick_sgr(p, end, term.pen) : nullptr;
                    after != nullptr) {
-            color = attribute(pen);
-            pen_set = true;
+            color = attribute(term.pen); // colours of the 16 alone: apply() gives no other
             p = after;
         } else {
             break;
         }
     }
-    col = c;
-    if (pen_set) // colours of the 16 alone: apply() gives no other
-        term.pen = pen;
-    return static_cast<size_t>(p - bytes);
+    return p;
 }
 
 // The rest of a call, through the states, in a frame of its own: the
@@ -1197,11 +1190,12 @@ void (*print_term_reply)(const char *, size_t) = nullptr;
 
 void print_term(const char *bytes, size_t length)
 {
-    const size_t taken = quick(bytes, length);
-    if (taken == length)
+    const char *const end = bytes + length;
+    const char *const rest = quick(bytes, end);
+    if (rest == end)
         print_show();
     else
-        interpret(bytes + taken, bytes + length);
+        interpret(rest, end);
 }
 
 void print_term_str(const char *text)
