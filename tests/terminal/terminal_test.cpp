@@ -322,6 +322,8 @@ const Case CASES[] = {
     {"SGR 38;2 and 48;2 as the nearest colour", "\x1b[38;2;255;255;85;48;2;0;170;0mx", {"x."}, 0, 1,
      {{0, 0, 0x2E}}},
     {"SGR 48;5", "\x1b[48;5;1mx", {"x."}, 0, 1, {{0, 0, 0x47}}},
+    {"SGR 38 and 48 with nothing after them set nothing", "\x1b[34m\x1b[38mx\x1b[44m\x1b[48my", {"xy."},
+     0, 2, {{0, 0, 0x01}, {0, 1, 0x11}}},
     {"SGR with colons", "\x1b[38:5:9mx", {"x."}, 0, 1, {{0, 0, 0x0C}}},
     {"other SGR parameters are ignored", "\x1b[4;5;31;53mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
     {"a 16th parameter counts, a 17th is ignored",
