@@ -60,7 +60,7 @@ SANITIZE      := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omi
 
 GTEST := -lgtest -lgtest_main -pthread
 
-.PHONY: all help install uninstall coverage test gates lint check check-gcc check-clang check-contract check-smp smp-gcc smp-clang smp-rate check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
+.PHONY: all help install uninstall coverage test gates lint check check-gcc check-clang check-contract check-contract-host check-contract-emulators check-smp smp-gcc smp-clang smp-rate check-gates check-format-fuzz check-lint check-sanitized format bench run run-uefi debug iso screenshot fuzz clean
 .DELETE_ON_ERROR:
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
@@ -589,13 +589,14 @@ TAG     = $(or $(LABEL),$(CC))
 #   stack-*          the formatter's stack, the same whichever console;
 #   fuzz-format-*    the formatter against the C library, on a string.
 # The gates (check-gates) test our own scripts on fixtures.
-check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/console-test $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso \
-       $(BUILD)/qemu-expect $(BUILD)/vostel-demo.iso $(BUILD)/interop-rust $(BUILD)/interop-asm \
-       $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o $(BUILD)/console-fb-test \
-       $(BUILD)/framebuffer-test $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
-       $(BUILD)/test-kernel-grid.iso $(BUILD)/serial-test $(BUILD)/terminal-check $(BUILD)/vgaterm.o \
+# Its host suites and its emulator suites are two recipes, which a
+# parallel make runs side by side: much of the second is waiting on a
+# guest.
+check-contract: check-contract-host check-contract-emulators
+check-contract-host: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/console-test \
+       $(BUILD)/interop-rust $(BUILD)/interop-asm $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o \
+       $(BUILD)/console-fb-test $(BUILD)/framebuffer-test $(BUILD)/serial-test $(BUILD)/vgaterm.o \
        $(BUILD)/term-test $(BUILD)/term-fb-test $(BUILD)/term-vterm-test
-	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
 	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
 	@$(SUITE) object-cursor-$(TAG) tests/object/check-object.sh --cursor $(BUILD)/vgacursor.o $(BUILD)/vgatext.o
@@ -616,6 +617,10 @@ check-contract: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(B
 	@$(SUITE) term-vterm-$(TAG) $(BUILD)/term-vterm-test
 	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
 	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
+check-contract-emulators: $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect \
+       $(BUILD)/vostel-demo.iso $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
+       $(BUILD)/test-kernel-grid.iso $(BUILD)/terminal-check
+	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
 	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
 	@$(SUITE) terminal-$(TAG) $(BUILD)/terminal-check $(RESULTS)/qemu-serial.txt $(RESULTS)/qemu-guest.txt \
 	    every_byte_no_clear
