@@ -813,6 +813,9 @@ format:
 	@./scripts/need clang-format
 	clang-format -i $$(find kernel vostel demo tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c')
 
+# make test: the stages, each in parallel; the alternative console's
+# emulator suites, which mostly wait on their guests, beside its host and
+# sanitized suites.
 ALTERNATIVE := CXX=g++ BUILD=build/alternative SAN=build/alternative/sanitize \
                CONSOLE=tests/alternative/vgatext.cpp FB_CONSOLE=tests/alternative/vgatext-fb.cpp LABEL=alternative
 test:
@@ -821,7 +824,7 @@ test:
 	@$(MAKE) --no-print-directory -j2 gates lint
 	@$(MAKE) --no-print-directory -j2 check-gcc check-clang
 	@$(MAKE) --no-print-directory -j4 check-sanitized check-format-fuzz smp-gcc smp-clang
-	@$(MAKE) --no-print-directory -j2 check-contract check-sanitized $(ALTERNATIVE)
+	@$(MAKE) --no-print-directory -j3 check-contract-emulators check-contract-host check-sanitized $(ALTERNATIVE)
 	@./scripts/summary build
 
 # The gates and the lint, and then the two compilers' builds, are
