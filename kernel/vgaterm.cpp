@@ -241,6 +241,38 @@ const char *printable_end(const char *p, const char *end)
 }
 
 // ---------------------------------------------------------------------
+// The cursor a call leaves, within the grid in force. A handler, or
+// another CPU, that attached a grid of another size meanwhile has laid
+// the cursor out on it, and a place found on the old size must not stay
+// past the new one. The size is read after the stores, which the
+// exchange makes seen first: an attach before the read brings the cursor
+// within here, and one after the stores lays it out itself.
+
+void leave_cursor(size_t r, size_t c)
+{
+    for (;;) {
+        __atomic_store_n(&row, r, __ATOMIC_RELAXED);
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        const size_t rows = print_rows, columns = print_columns;
+        if (r < rows && c <= columns)
+            return;
+        r = r < rows ? r : rows - 1;
+        c = c < columns ? c : columns;
+    }
+}
+
+void leave_col(size_t c)
+{
+    for (;;) {
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        const size_t columns = print_columns;
+        if (c <= columns)
+            return;
+        c = columns;
+    }
+}
+
+// ---------------------------------------------------------------------
 // One call's terminal: its copy of the state, the cursor, the grid's size
 // and the glyphs not yet stored.
 
@@ -400,13 +432,7 @@ const char *Terminal::whole_csi(const char *p, const char *end)
 void Terminal::finish()
 {
     flush();
-    row = r;
-    col = c;
-    // An attach of a smaller grid meanwhile: the cursor within it.
-    if (const size_t most = print_rows - 1; row > most)
-        row = most;
-    if (const size_t most = print_columns; col > most)
-        col = most;
+    leave_cursor(r, c);
     term = t;
     if (t.state != GROUND)
         sequence = s;
@@ -1141,15 +1167,16 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
 // no character set and nothing else to do, as far as each run fits on its
 // row; the text through the console, which stops at any byte that is not
 // printable. What is left goes through the states. Returns where it
-// stopped. Only the cursor's column and the pen change, each stored as
-// it changes: a call nested in this one sees them as they are.
+// stopped. Only the cursor's column and the pen change: the pen stored
+// as it changes, the column once, at the end.
 [[gnu::always_inline]] inline const char *quick(const char *p, const char *const end)
 {
     const Term &now = term;
     if (now.state != GROUND || now.need != 0 ||
         (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
         return p;
-    size_t c = col;
+    const size_t found = col;
+    size_t c = found;
     while (p != end) {
         if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
             const size_t r = row;
@@ -1161,7 +1188,6 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
                 break;
             c += stored;
             p += stored;
-            col = c;
         } else if (const char *after = *p == ESC ? quick_sgr(p, end, term.pen) : nullptr;
                    after != nullptr) {
             color = attribute(term.pen); // colours of the 16 alone: apply() gives no other
@@ -1170,6 +1196,8 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
             break;
         }
     }
+    if (c != found)
+        leave_col(c);
     return p;
 }
 

@@ -124,6 +124,13 @@ const Outer OUTERS[] = {
      [] { print_format("[%5u] %s: %d\n", 42u, "outer", -7); }},
     {"print_term of sequences, UTF-8 and a scroll region", 12, 40,
      [] { print_term_reset(); print_term_str(TERM_STREAM); }},
+    // Past the 80x25 grid's last row and column, on the full grid: the
+    // text alone, as the call's quick path writes it, and a CUP there
+    // and text, through the states.
+    {"print_term of text from column 84 of the bottom row", BOTTOM, 84,
+     [] { print_term_str("xyz"); }},
+    {"print_term of a CUP to row 27, column 85, and text", 12, 40,
+     [] { print_term_reset(); print_term_str("\x1b[27;85Hxyz"); }},
 };
 // clang-format on
 
@@ -186,6 +193,18 @@ const Nested NESTEDS[] = {
 };
 // clang-format on
 
+// The outer calls that leave the cursor past the 80x25 grid: on the full
+// grid, interrupted by the attach of a grid of 80x25 at every
+// instruction, as the window where the cursor they leave would be stale
+// is a few instructions wide. They check the cursor and what lies beside
+// the grids; the drawing, which costs most, the other rows check.
+bool past_80x25(const Outer &outer)
+{
+    const std::string o = outer.name;
+    return o == "print_term of text from column 84 of the bottom row" ||
+           o == "print_term of a CUP to row 27, column 85, and text";
+}
+
 // The terminal's calls store through the console's operations, whose
 // rows are the rest: the terminal's outer call on the aligned screen,
 // interrupted by the nested calls that leave each kind of cursor and
@@ -193,6 +212,8 @@ const Nested NESTEDS[] = {
 bool terminal_row(const Outer &outer, const Nested &nested, const char *screen)
 {
     const std::string o = outer.name, n = nested.name, on = screen;
+    if (past_80x25(outer))
+        return on == "full grid" && n == "attaching a grid of another size";
     // The terminal's nested call stores through the console's operations:
     // one screen, and the outer calls that scroll, fill a row, format and
     // interpret.
@@ -230,6 +251,8 @@ constexpr size_t STRIDE = 127;
 bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
 {
     const std::string o = outer.name, n = nested.name, on = screen;
+    if (past_80x25(outer))
+        return true; // as terminal_row keeps them
     if (on == "full grid")
         return (o == "print_str wrapping and scrolling from the bottom row" ||
                 o == "print_newline on the bottom row" || o == "print_char on a full bottom row") &&
@@ -315,6 +338,7 @@ struct Stepping {
     Verdict *shared; // a page shared with the children
     bool in_child;
     size_t stride; // an interruption point every stride instructions
+    bool drawn;    // the framebuffer is checked too
     size_t steps;
     size_t failures;
     size_t first_failure; // the step, or SIZE_MAX
@@ -359,7 +383,8 @@ void nested_call()
                       row, col, color, expected.row, expected.col, expected.color);
 #ifdef VGATEXT_FB
     else if (const std::string undrawn =
-                 nested_text_undrawn(before, expected, stepping.nested->every_cell);
+                 stepping.drawn ? nested_text_undrawn(before, expected, stepping.nested->every_cell)
+                                : "";
              !undrawn.empty())
         std::snprintf(why, sizeof stepping.shared->why, "the nested call's text is not drawn: %s",
                       undrawn.c_str());
@@ -467,14 +492,15 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         mmap(nullptr, sizeof(Verdict), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
         std::abort();
-    stepping = Stepping{&nested, static_cast<Verdict *>(page), false, 1, 0, 0, SIZE_MAX, ""};
+    stepping = Stepping{&nested, static_cast<Verdict *>(page), false, 1, true, 0, 0, SIZE_MAX, ""};
 
     struct sigaction action = {};
     action.sa_sigaction = on_trap;
     action.sa_flags = SA_SIGINFO;
     sigaction(SIGTRAP, &action, nullptr);
 #ifdef VGATEXT_FB
-    stepping.stride = STRIDE;
+    stepping.stride = past_80x25(outer) ? 1 : STRIDE;
+    stepping.drawn = !past_80x25(outer);
 #endif
     set_up();
     traced_call(outer.call);
@@ -491,7 +517,8 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
             std::snprintf(why, room, "the cursor is at row %zu, col %zu of %zux%zu", row, col,
                           print_columns, print_rows);
 #ifdef VGATEXT_FB
-        else if (const std::string undrawn = undrawn_after_return(); !undrawn.empty())
+        else if (const std::string undrawn = stepping.drawn ? undrawn_after_return() : "";
+                 !undrawn.empty())
             std::snprintf(why, room, "once the outer call returned: %s", undrawn.c_str());
 #endif
         _exit(why[0] != '\0' ? 1 : 0);
