@@ -268,6 +268,17 @@ inline bool GuardedFramebuffer::black_outside_grid() const
     return black_outside_grid(reference::text_shape(layout_));
 }
 
+namespace reference {
+
+// True when the n bytes at p are all 0: the first is, and each equals the
+// one after it.
+inline bool all_zero(const uint8_t *p, size_t n)
+{
+    return n == 0 || (*p == 0 && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
+} // namespace reference
+
 inline bool GuardedFramebuffer::black_outside_grid(const Shape &s) const
 {
     const Layout &l = layout_;
@@ -275,6 +286,22 @@ inline bool GuardedFramebuffer::black_outside_grid(const Shape &s) const
     const size_t grid_h = s.rows * reference::GLYPH_H * s.scale;
     const size_t left = reference::left_of(l, s), top = reference::top_of(l, s);
     const size_t bytes = l.pixel_bytes();
+    if (left <= l.width && grid_w <= l.width - left && top <= l.height &&
+        grid_h <= l.height - top) {
+        // The grid within the framebuffer: each line's bytes outside it.
+        for (size_t y = 0; y < l.height; ++y) {
+            const uint8_t *line = pixels_ + y * l.pitch;
+            if (y < top || y >= top + grid_h) {
+                if (!reference::all_zero(line, l.width * bytes))
+                    return false;
+            } else if (!reference::all_zero(line, left * bytes) ||
+                       !reference::all_zero(line + (left + grid_w) * bytes,
+                                            (l.width - left - grid_w) * bytes)) {
+                return false;
+            }
+        }
+        return true;
+    }
     for (size_t y = 0; y < l.height; ++y)
         for (size_t x = 0; x < l.width; ++x) {
             const bool inside = x >= left && y >= top && x < left + grid_w && y < top + grid_h;
@@ -314,6 +341,11 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
     const size_t right = left + s.cols * GLYPH_W * s.scale,
                  bottom = top + s.rows * GLYPH_H * s.scale;
     auto pixel_is = [bytes](const uint8_t *at, uint32_t v) {
+        if (bytes == 4) { // the commonest, a word at once: the host is little-endian
+            uint32_t got;
+            std::memcpy(&got, at, sizeof got);
+            return got == v;
+        }
         for (size_t b = 0; b < bytes; ++b)
             if (at[b] != static_cast<uint8_t>(v >> (8 * b)))
                 return false;
@@ -322,9 +354,8 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
     for (size_t y = 0; y < l.height; ++y) {
         const uint8_t *line = pixels + y * l.pitch;
         const bool inside = y >= top && y < bottom;
-        for (size_t x = 0; x < (inside ? left : l.width); ++x)
-            if (!pixel_is(line + x * bytes, 0))
-                return false;
+        if (!all_zero(line, (inside ? left : l.width) * bytes))
+            return false;
         if (inside) {
             const size_t gy = (y - top) / s.scale;
             const uint8_t *cell = cells + 2 * (gy / GLYPH_H) * s.cols;
@@ -337,9 +368,8 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
                         if (!pixel_is(at, (bits >> (7 - px) & 1) != 0 ? ink : paper))
                             return false;
             }
-            for (size_t x = right; x < l.width; ++x)
-                if (!pixel_is(line + x * bytes, 0))
-                    return false;
+            if (right < l.width && !all_zero(line + right * bytes, (l.width - right) * bytes))
+                return false;
         }
         for (size_t i = l.width * bytes; i < l.pitch; ++i)
             if (line[i] != GuardedFramebuffer::SLACK)
