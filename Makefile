@@ -850,13 +850,17 @@ smp-clang:
 # Benchmark: frame-buffer accesses and instructions per call, for the GCC
 # and the Clang object side by side (bench/all.sh), beside a
 # one-access-per-cell baseline; then the time per call in a QEMU guest,
-# beside the same baseline.
+# beside the same baseline. The programs that valgrind counts alone are
+# static, which starts them three times faster under it; the framebuffer
+# one stays dynamic, as DHAT replaces its malloc.
 
-$(BUILD)/bench: bench/bench.cpp bench/operations.h bench/terminal.h bench/baseline.cpp bench/baseline.h \
-                kernel/vgatext.h kernel/vgaterm.h kernel/print_format.h $(BUILD)/vgatext.o $(BUILD)/print_format.o \
-                $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel bench/bench.cpp bench/baseline.cpp \
-	    $(BUILD)/vgatext.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o \
+# The string rows run in bench-libc, linked as programs are: glibc's
+# snprintf from the shared C library.
+$(BUILD)/bench $(BUILD)/bench-libc: bench/bench.cpp bench/operations.h bench/terminal.h bench/baseline.cpp \
+                bench/baseline.h kernel/vgatext.h kernel/vgaterm.h kernel/print_format.h $(BUILD)/vgatext.o \
+                $(BUILD)/print_format.o $(BUILD)/vgaterm.o
+	$(CXX) $(HOST_CXXFLAGS) $(if $(filter %/bench,$@),-static,$(TEST_LDFLAGS)) -Ikernel bench/bench.cpp \
+	    bench/baseline.cpp $(BUILD)/vgatext.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o \
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
@@ -869,15 +873,16 @@ $(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h 
 # mirror that sent each byte as it was.
 $(BUILD)/bench-serial: bench/bench_serial.cpp bench/serial-stand-in.h kernel/vgaserial.cpp kernel/vgaserial.h \
                        $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGASERIAL_STAND_IN -Ikernel -Ibench $< \
+	$(CXX) $(HOST_CXXFLAGS) -static -DVGASERIAL_STAND_IN -Ikernel -Ibench $< \
 	    kernel/vgaserial.cpp $(BUILD)/vgatext.o -Wl,--strip-debug -o $@
 
 bench:
 	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)
-	@$(MAKE) --no-print-directory build/bench build/bench-fb build/bench-serial build/bench-kernel.bin \
-	    build/bench-fb-kernel.bin CXX=g++ BUILD=build
-	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-fb build/clang/bench-serial \
-	    build/clang/bench-kernel.bin build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) BUILD=build/clang
+	@$(MAKE) --no-print-directory build/bench build/bench-libc build/bench-fb build/bench-serial \
+	    build/bench-kernel.bin build/bench-fb-kernel.bin CXX=g++ BUILD=build
+	@$(MAKE) --no-print-directory build/clang/bench build/clang/bench-libc build/clang/bench-fb \
+	    build/clang/bench-serial build/clang/bench-kernel.bin build/clang/bench-fb-kernel.bin CXX=$(CLANGXX) \
+	    BUILD=build/clang
 	@bench/all.sh build build/clang
 
 clean:

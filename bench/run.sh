@@ -146,6 +146,11 @@ for spec in \
         "$op" "print_format(\"$op\", ...)" "$ci" "$hand" "$bi" "$target" "$verdict" "$ratio"
 done
 
+# glibc's snprintf as programs call it, from the shared C library: these
+# rows run in the program linked so (the others' is static, which valgrind
+# starts three times faster).
+console_bench=$bench
+bench=$(dirname "$console_bench")/bench-libc
 printf '\n%s formatter into a 128-byte string: instructions per call, print_snformat beside glibc snprintf\n' "$label"
 printf '%-10s | %-30s | %6s | %6s | %-22s\n' call 'format and arguments' ours glibc target
 # the operation, what it formats, most of our instructions per glibc's
@@ -162,6 +167,7 @@ for spec in \
     printf '%-10s | %-30s | %6d | %6d | %-22s %s (%sx)\n' "$op" "$what" "$ci" "$bi" "<= ${max_ratio}x glibc" \
         "$verdict" "$ratio"
 done
+bench=$console_bench
 
 # The formatter's code and constant data, the text column of size, beside
 # a maintained freestanding printf library without floating point, built
