@@ -1031,4 +1031,48 @@ TEST(BeforeAttaching, TextOnTheTextScreenIsLaidOnAGrid)
     IN_A_FRESH_PROCESS(early_text_on_a_grid);
 }
 
+// The checks every suite relies on find one changed bit of any pixel:
+// the drawing's on every layout, and black outside the grid's where the
+// pixel is outside it. Bits 0 and 7 of a pixel's first and last byte, at
+// the framebuffer's corners, either side of the grid and within it.
+TEST(Checks, FindOneChangedBitOfAPixel)
+{
+    for (const Layout &l : LAYOUTS) {
+        GuardedFramebuffer fb(l);
+        const Shape s = reference::text_shape(l);
+        std::vector<uint8_t> cells(2 * s.cols * s.rows);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<uint8_t>(i * 7 + i / 160);
+        const std::vector<uint8_t> drawn = reference::draw(l, s, cells.data());
+        std::memcpy(fb.pixels(), drawn.data(), drawn.size());
+        ASSERT_TRUE(reference::same(l, s, fb.pixels(), cells.data())) << l.name;
+        ASSERT_TRUE(fb.black_outside_grid(s)) << l.name;
+        const size_t left = reference::left_of(l, s), top = reference::top_of(l, s);
+        const size_t right = left + s.cols * reference::GLYPH_W * s.scale;
+        const size_t bottom = top + s.rows * reference::GLYPH_H * s.scale, middle = l.height / 2;
+        const size_t places[][2] = {{0, 0},
+                                    {l.width - 1u, l.height - 1u},
+                                    {left > 0 ? left - 1 : 0, middle},
+                                    {left, middle},
+                                    {right - 1, middle},
+                                    {right < l.width ? right : l.width - 1u, middle},
+                                    {left, top > 0 ? top - 1 : 0},
+                                    {left, bottom < l.height ? bottom : l.height - 1u}};
+        for (const auto &[x, y] : places)
+            for (const size_t byte : {size_t{0}, l.pixel_bytes() - 1})
+                for (const unsigned bit : {0u, 7u}) {
+                    uint8_t &b = fb.pixels()[y * l.pitch + x * l.pixel_bytes() + byte];
+                    b ^= static_cast<uint8_t>(1u << bit);
+                    const bool inside = x >= left && x < right && y >= top && y < bottom;
+                    EXPECT_FALSE(reference::same(l, s, fb.pixels(), cells.data()))
+                        << l.name << ": pixel (" << x << ", " << y << "), byte " << byte << ", bit "
+                        << bit;
+                    EXPECT_EQ(fb.black_outside_grid(s), inside)
+                        << l.name << ": pixel (" << x << ", " << y << "), byte " << byte << ", bit "
+                        << bit;
+                    b ^= static_cast<uint8_t>(1u << bit);
+                }
+    }
+}
+
 } // namespace
