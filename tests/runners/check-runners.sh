@@ -201,3 +201,29 @@ expect 'one cell other fails, and is named' 0 '^FAIL .* in 1 of 2000 cells' \
     "$TERMINAL_CHECK" "$work/one-b.serial" "$work/all-a.txt" all_a
 expect 'a screen missing from the log fails' 0 '^FAIL no serial bytes .*, or no screen other' \
     "$TERMINAL_CHECK" "$work/all-a.serial" "$work/all-a.txt" other
+
+# -- scripts/need ---------------------------------------------------------------
+# Two jobs find the same tool missing at once; the install takes a while.
+# One install runs, the other job waits for it and finds the tool there.
+need=$top/scripts/need
+cat >"$work/install" <<INSTALL
+#!/bin/sh
+echo started >>"$work/installs"
+sleep 1
+touch "$work/tool"
+INSTALL
+chmod +x "$work/install"
+NEED_INSTALL=$work/install NEED_LOCK=$work/lock "$need" "$work/tool" 2>/dev/null &
+first=$!
+NEED_INSTALL=$work/install NEED_LOCK=$work/lock "$need" "$work/tool" 2>/dev/null
+second=$?
+wait "$first"
+first=$?
+installs=$(wc -l <"$work/installs")
+if [ "$first" = 0 ] && [ "$second" = 0 ] && [ "$installs" = 1 ] && [ -e "$work/tool" ]; then
+    echo "ok need installs once for two jobs that miss the same tool"
+else
+    echo "FAIL need: statuses $first and $second, $installs installs (want 0, 0 and 1)"
+fi
+expect 'need fails when the install fails' 1 '^missing: .*/absent; running' \
+    env NEED_INSTALL=false NEED_LOCK="$work/lock" "$need" "$work/absent"
