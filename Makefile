@@ -429,7 +429,8 @@ screenshot: $(BUILD)/vostel-demo.iso
 
 CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
 CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
-FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/framebuffer/plain-store.h tests/emulator/scenarios.h \
+FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/framebuffer/plain-store.h tests/framebuffer/access-counter.h \
+                    tests/emulator/scenarios.h \
                     $(CONSOLE_TEST_HDR) $(FB_DEPS)
 
 $(BUILD)/c_api.o: tests/console/c_api.c kernel/vgatext.h $(BUILD)/compiler

@@ -45,7 +45,8 @@ enum State : uint8_t {
 constexpr uint8_t NO_AUTOWRAP = 1, LINE_DRAWING = 2, EIGHT_BIT = 4;
 constexpr uint8_t CURSOR_SHOWN = 8;   // ?25h: each call moves the hardware cursor
 constexpr uint8_t CURSOR_HIDDEN = 16; // ?25l
-constexpr uint8_t MODES = 31;
+constexpr uint8_t DROP = 32;          // the UTF-8 character in progress ended a sequence: unseen
+constexpr uint8_t MODES = 63;
 
 struct Pen {
     uint8_t foreground, background; // in the console's colour order
@@ -69,6 +70,7 @@ struct Term {
     // come, the range the next one must be in, and its bits so far.
     uint8_t need, low, high;
     uint8_t modes;
+    uint8_t last; // the last glyph shown, for REP; 0 for none yet
     Pen pen;
     uint16_t top;    // the scroll region's first row
     uint16_t bottom; // its last row, counted from 1; 0 for the grid's last
@@ -80,11 +82,12 @@ struct Sequence {
     uint8_t marker;       // a private marker (? > < =), or 0
     uint8_t intermediate; // the intermediate byte, 0, or 0xFF for several
     uint8_t index;        // the parameter being read: 16 and up are ignored
+    uint16_t colons;      // bit i: parameter i is followed by a colon, a sub-parameter
     uint16_t length;      // bytes of the sequence so far
     uint16_t params[MAX_PARAMS];
 };
 
-constexpr Term INITIAL{GROUND, 0, 0x80, 0xBF, 0, DEFAULT_PEN, 0, 0, 0};
+constexpr Term INITIAL{GROUND, 0, 0x80, 0xBF, 0, 0, DEFAULT_PEN, 0, 0, 0};
 
 Term term = INITIAL;
 Sequence sequence;
@@ -289,6 +292,9 @@ private:
     void byte(uint8_t b);
     void ground(uint8_t b);
     void utf8(uint8_t b);
+    bool lead(uint8_t b);
+    void cut_short();
+    void drop(uint8_t b);
     void character(uint32_t code);
     void glyph(uint8_t g);
     // The glyphs not yet stored go first, before anything else acts.
@@ -307,11 +313,13 @@ private:
     void csi_dispatch(uint8_t final);
     void sgr();
     void extended_color(size_t &i, uint8_t &to);
+    void extended_color(size_t i, size_t end, uint8_t &to);
+    void repeat(size_t n);
     void modes(bool set);
     void enter(State to);
     void start_csi();
     void param_digit(uint8_t b);
-    void param_next();
+    void param_next(uint8_t b);
     unsigned param(size_t i) const;
     unsigned count(size_t i) const;
 
@@ -396,6 +404,7 @@ const char *Terminal::whole_csi(const char *p, const char *end)
     ++q;
     s.marker = 0;
     s.intermediate = 0;
+    s.colons = 0;
     if (q != end && static_cast<uint8_t>(*q - 0x3C) < 4)
         s.marker = static_cast<uint8_t>(*q++);
     size_t i = 0;
@@ -407,8 +416,11 @@ const char *Terminal::whole_csi(const char *p, const char *end)
             if (value > MAX_VALUE)
                 value = MAX_VALUE;
         } else if (b == ';' || b == ':') {
-            if (i < MAX_PARAMS)
+            if (i < MAX_PARAMS) {
+                if (b == ':')
+                    s.colons = static_cast<uint16_t>(s.colons | 1u << i);
                 s.params[i++] = static_cast<uint16_t>(value);
+            }
             value = 0;
         } else if (b >= 0x40 && b <= 0x7E) {
             if (i < MAX_PARAMS)
@@ -446,18 +458,14 @@ void Terminal::finish()
 void Terminal::byte(uint8_t b)
 {
     if (b == CAN || b == SUB) {
-        if (t.need != 0)
-            glyph(REPLACEMENT);
-        t.need = 0;
+        cut_short();
         enter(GROUND);
         return;
     }
     if (t.state != GROUND && ++s.length > MAX_SEQUENCE)
         enter(GROUND);
     if (b == ESC && t.state != STRING) {
-        if (t.need != 0)
-            glyph(REPLACEMENT);
-        t.need = 0;
+        cut_short();
         enter(ESCAPE);
         return;
     }
@@ -497,6 +505,7 @@ void Terminal::enter(State to)
         s.length = to == ESCAPE ? 1 : 0;
         s.intermediate = 0;
         s.marker = 0;
+        s.colons = 0;
     }
 }
 
@@ -509,10 +518,7 @@ void Terminal::ground(uint8_t b)
             utf8(b);
         return;
     }
-    if (t.need != 0) { // a character cut short
-        glyph(REPLACEMENT);
-        t.need = 0;
-    }
+    cut_short();
     if (b < 0x20)
         execute(b);
     else if (b != DEL)
@@ -530,13 +536,23 @@ void Terminal::utf8(uint8_t b)
             t.code = t.code << 6 | (b & 0x3F);
             t.low = 0x80;
             t.high = 0xBF;
-            if (--t.need == 0)
+            if (--t.need != 0)
+                return;
+            if ((t.modes & DROP) != 0)
+                t.modes &= static_cast<uint8_t>(~DROP);
+            else
                 character(t.code);
             return;
         }
-        glyph(REPLACEMENT); // and b is read afresh, as a lead byte
-        t.need = 0;
+        cut_short(); // and b is read afresh, as a lead byte
     }
+    if (!lead(b))
+        glyph(REPLACEMENT); // a continuation alone, C0, C1, F5-FF
+}
+
+// A lead byte: the continuations it needs and the range of the first.
+bool Terminal::lead(uint8_t b)
+{
     t.low = 0x80;
     t.high = 0xBF;
     if (b >= 0xC2 && b <= 0xDF) {
@@ -557,8 +573,29 @@ void Terminal::utf8(uint8_t b)
         else if (b == 0xF4)
             t.high = 0x8F; // nothing past U+10FFFF
     } else {
-        glyph(REPLACEMENT); // a continuation alone, C0, C1, F5-FF
+        return false;
     }
+    return true;
+}
+
+// A character that another byte cut short is one replacement, unless it
+// was the one that ended a sequence, which is not shown.
+void Terminal::cut_short()
+{
+    if (t.need != 0 && (t.modes & DROP) == 0)
+        glyph(REPLACEMENT);
+    t.need = 0;
+    t.modes &= static_cast<uint8_t>(~DROP);
+}
+
+// A byte of 0x80 and up inside an escape or control sequence: it ends the
+// sequence, and it and the rest of its character are not shown, as xterm
+// drops them.
+void Terminal::drop(uint8_t b)
+{
+    enter(GROUND);
+    if ((t.modes & EIGHT_BIT) == 0 && lead(b))
+        t.modes |= DROP;
 }
 
 void Terminal::character(uint32_t code)
@@ -573,6 +610,7 @@ void Terminal::glyph(uint8_t g)
     if (pending == PENDING)
         flush();
     out[pending++] = static_cast<char>(g);
+    t.last = g;
 }
 
 void Terminal::flush_pending()
@@ -588,6 +626,8 @@ void Terminal::flush_pending()
 void Terminal::write(const char *glyphs, size_t n)
 {
     const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
+    if (n != 0)
+        t.last = static_cast<uint8_t>(glyphs[n - 1]);
     while (n != 0) {
         if (c >= columns) {
             if (wrap) {
@@ -653,6 +693,8 @@ void Terminal::escape(uint8_t b)
         t.state = ESCAPE_INTERMEDIATE;
         return;
     }
+    if (b >= 0x80)
+        drop(b);
     if (b >= 0x7F)
         return;
     if (t.state == ESCAPE_INTERMEDIATE) {
@@ -728,6 +770,7 @@ void Terminal::start_csi()
 {
     t.state = CSI_ENTRY;
     s.index = 0;
+    s.colons = 0;
     s.params[0] = 0; // and each next one as it starts
 }
 
@@ -740,9 +783,13 @@ void Terminal::param_digit(uint8_t b)
     s.params[i] = static_cast<uint16_t>(value < MAX_VALUE ? value : MAX_VALUE);
 }
 
-void Terminal::param_next()
+void Terminal::param_next(uint8_t b)
 {
-    if (s.index < MAX_PARAMS && ++s.index < MAX_PARAMS)
+    if (s.index >= MAX_PARAMS)
+        return;
+    if (b == ':')
+        s.colons = static_cast<uint16_t>(s.colons | 1u << s.index);
+    if (++s.index < MAX_PARAMS)
         s.params[s.index] = 0;
 }
 
@@ -758,6 +805,8 @@ void Terminal::csi(uint8_t b)
         enter(GROUND);
         return;
     }
+    if (b >= 0x80)
+        drop(b);
     if (b >= 0x7F || t.state == CSI_IGNORE)
         return;
     if (b <= 0x2F) {
@@ -777,7 +826,7 @@ void Terminal::csi(uint8_t b)
     else if (b <= '9')
         param_digit(b);
     else
-        param_next(); // ';' and ':'
+        param_next(b); // ';' and ':'
     t.state = CSI_PARAM;
 }
 
@@ -860,7 +909,7 @@ void Terminal::restore()
     const Saved from = saved;
     if (from.valid) {
         r = from.row < rows ? from.row : rows - 1;
-        c = from.col < columns ? from.col : columns - 1;
+        c = from.col <= columns ? from.col : columns - 1; // a pending wrap too
         t.pen =
             Pen{static_cast<uint8_t>(from.pen.foreground & 15),
                 static_cast<uint8_t>(from.pen.background & 15), from.pen.bold, from.pen.reverse};
@@ -938,7 +987,8 @@ void Terminal::csi_dispatch(uint8_t final)
         up(n);
         unwrap();
         return;
-    case 'B': // CUD
+    case 'B':
+    case 'e': // CUD, VPR
         down(n);
         unwrap();
         return;
@@ -950,7 +1000,8 @@ void Terminal::csi_dispatch(uint8_t final)
         up(n);
         c = 0;
         return;
-    case 'C': // CUF
+    case 'C':
+    case 'a': // CUF, HPR
         c = columns - 1 - column > n ? column + n : columns - 1;
         return;
     case 'D': // CUB
@@ -1038,6 +1089,9 @@ void Terminal::csi_dispatch(uint8_t final)
         if (param(0) == 0)
             reply("\x1b[?6c", 5);
         return;
+    case 'b': // REP
+        repeat(n);
+        return;
     case 'm':
         sgr();
         return;
@@ -1068,6 +1122,15 @@ void Terminal::modes(bool set)
     }
 }
 
+// REP: the last glyph shown, n times more, as text.
+void Terminal::repeat(size_t n)
+{
+    if (t.last == 0)
+        return;
+    for (const uint8_t g = t.last; n != 0; --n)
+        glyph(g);
+}
+
 // 38 and 48: ;5;n or ;2;r;g;b, read past.
 void Terminal::extended_color(size_t &i, uint8_t &to)
 {
@@ -1080,6 +1143,20 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
         i += 4;
     } else {
         i += 1;
+    }
+}
+
+// 38 and 48 with sub-parameters, params[i] to params[end - 1]: :5:n,
+// :2:r:g:b, or T.416's :2:id:r:g:b with a colour space named first.
+void Terminal::extended_color(size_t i, size_t end, uint8_t &to)
+{
+    const size_t n = end - i;
+    if (n >= 3 && s.params[i + 1] == 5) {
+        if (s.params[i + 2] < 256)
+            to = from_256(s.params[i + 2]);
+    } else if (n >= 5 && s.params[i + 1] == 2) {
+        const size_t red = n >= 6 ? i + 3 : i + 2;
+        to = nearest(s.params[red] & 0xFF, s.params[red + 1] & 0xFF, s.params[red + 2] & 0xFF);
     }
 }
 
@@ -1124,9 +1201,22 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
 void Terminal::sgr()
 {
     Pen &pen = t.pen;
-    for (size_t i = 0; i <= s.index && i < MAX_PARAMS; ++i) {
+    const size_t given = s.index < MAX_PARAMS ? s.index + 1u : MAX_PARAMS;
+    for (size_t i = 0; i < given; ++i) {
         const unsigned p = s.params[i];
-        if (p == 38)
+        if ((s.colons >> i & 1) != 0) { // a parameter and its sub-parameters
+            size_t end = i + 1;
+            while (end < given && (s.colons >> end & 1) != 0)
+                ++end;
+            end = end < given ? end + 1 : given;
+            if (p == 38)
+                extended_color(i, end, pen.foreground);
+            else if (p == 48)
+                extended_color(i, end, pen.background);
+            else
+                apply(pen, p);
+            i = end - 1;
+        } else if (p == 38)
             extended_color(i, pen.foreground);
         else if (p == 48)
             extended_color(i, pen.background);
@@ -1188,6 +1278,7 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
                 break;
             c += stored;
             p += stored;
+            term.last = static_cast<uint8_t>(p[-1]);
         } else if (const char *after = *p == ESC ? quick_sgr(p, end, term.pen) : nullptr;
                    after != nullptr) {
             color = attribute(term.pen); // colours of the 16 alone: apply() gives no other
@@ -1220,7 +1311,7 @@ void print_term(const char *bytes, size_t length)
 {
     const char *const end = bytes + length;
     const char *const rest = quick(bytes, end);
-    if (rest == end)
+    if (rest == end && (term.modes & CURSOR_SHOWN) == 0)
         print_show();
     else
         interpret(rest, end);

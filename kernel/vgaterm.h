@@ -7,35 +7,52 @@
  *
  * The cursor is the console's row and col, a full row's pending wrap
  * included, and the colour its color: a kernel may mix print_term with
- * the console's own calls. Every cell goes through the console's
- * operations, never through buffer; the mirror gets the text with its
- * colours and a "\n" for each newline, not the sequences.
+ * the console's own calls. A pending wrap ends at any move of the cursor
+ * (CR, LF, BS, the CSI moves, ESC D, E and M) but ESC 8 and CSI u, which
+ * restore the one saved; HT, the erases, the edits and SGR keep it, as
+ * xterm's do. Every cell goes through the console's operations, never
+ * through buffer; the mirror gets the text with its colours and a "\n"
+ * for each newline, not the sequences.
  *
  * What it does:
  * - C0: CR; LF, VT and FF as a newline (column 0 too, as a tty's output
- *   processing gives); BS, never erasing; HT, to the next multiple of 8,
- *   never past the last column; BEL and NUL ignored; CAN and SUB end a
- *   sequence in progress.
- * - ESC 7 and 8 (save and restore the cursor, its colours and character
- *   set), ESC c (reset and clear), ESC D, E and M (index, next line,
- *   reverse index), ESC ( 0 and ESC ( B (DEC line drawing, shown with code
- *   page 437's box glyphs, and back), ESC % @ and ESC % G (8-bit mode, in
- *   which bytes 0x80-0xFF are code page 437 glyphs, and back to UTF-8).
- * - CSI: CUU CUD CUF CUB CNL CPL CHA HPA VPA CUP HVP; ED and EL 0, 1, 2,
- *   ECH; ICH DCH IL DL; SU SD and DECSTBM (a scroll region); DSR 5 and 6
- *   and DA, answered through print_term_reply; the modes ?7 (autowrap)
- *   and ?25 (the text screen's hardware cursor, through vgacursor.o; from
- *   ?25h on, each call leaves it on the cursor); s and u, as ESC 7 and 8.
- *   A missing or zero parameter is the default.
+ *   processing gives); BS, never erasing, never to the row above; HT, to
+ *   the next multiple of 8, never past the last column; BEL and NUL
+ *   ignored; CAN and SUB end a sequence in progress.
+ * - ESC 7 and 8 (save and restore the cursor, a pending wrap included,
+ *   its colours and character set), ESC c (reset and clear), ESC D, E and
+ *   M (index, next line, reverse index), ESC ( 0 and ESC ( B (DEC line
+ *   drawing, shown with code page 437's box glyphs, and back; ESC ( with
+ *   any other final, a national set, is ASCII), ESC % @ and ESC % G
+ *   (8-bit mode, in which bytes 0x80-0xFF are code page 437 glyphs, and
+ *   back to UTF-8).
+ * - ESC c resets the layer as print_term_reset does, clears the screen
+ *   to light grey on black, sets the colour to it and homes the cursor.
+ * - CSI: CUU CUD CUF CUB CNL CPL CHA HPA HPR VPA VPR CUP HVP (HPR and VPR
+ *   move as CUF and CUD); ED and EL 0, 1, 2, ECH; ICH DCH IL DL; REP (the
+ *   last character this layer showed, shown n times more, as text; none
+ *   before the first or after a reset); SU SD and DECSTBM (a scroll
+ *   region); DSR 5 and 6 and DA, answered through print_term_reply; the
+ *   modes ?7 (autowrap) and ?25 (the text screen's hardware cursor,
+ *   through vgacursor.o; from ?25h on, each call, an empty one included,
+ *   leaves it on the cursor); s and u, as ESC 7 and 8. A missing or zero
+ *   parameter is the default; past the grid's edge is its edge.
  * - SGR 0; 1 and 22, bold as the bright foreground, as the Linux console
  *   shows it; 7 and 27, reverse; 30-37, 90-97 and 39 (light grey), 40-47,
  *   100-107 and 49 (black); 38;5;n, 48;5;n, 38;2;r;g;b and 48;2;r;g;b as
- *   the nearest of the 16 colours. Other SGR parameters are ignored.
+ *   the nearest of the 16 colours. ITU T.416's colon forms are read as
+ *   xterm reads them: a colon joins sub-parameters to the parameter before
+ *   them, so 38:5:n, 38:2:r:g:b and 38:2:id:r:g:b (a colour space first)
+ *   are the same colours, and any other parameter's sub-parameters are
+ *   ignored with it. Other SGR parameters are ignored.
  * - Everything else is consumed and ignored, none of its bytes shown:
  *   OSC, DCS, SOS, PM and APC strings up to ST or BEL, unknown finals and
  *   private parameters. Parameters past the 16th are ignored, values past
  *   65535 taken as 65535, and a sequence or string longer than
- *   PRINT_TERM_SEQUENCE_MAX bytes ends there: what follows is text.
+ *   PRINT_TERM_SEQUENCE_MAX bytes ends there: what follows is text. A
+ *   byte of 0x80 and up inside an escape or CSI sequence ends it, and
+ *   neither it nor the rest of its UTF-8 character is shown, as in
+ *   xterm.
  * - UTF-8: a character code page 437 has is shown as its glyph, any other
  *   as PRINT_TERM_REPLACEMENT; malformed input (an overlong form, a
  *   surrogate, a value past U+10FFFF, a lead byte without its
@@ -87,9 +104,10 @@ void print_term(const char *bytes, size_t length);
 void print_term_str(const char *text);
 
 /* Back to the layer's initial state: text, UTF-8, ASCII, the default
- * colours for the next SGR, autowrap on, no scroll region, nothing saved.
- * The screen, the cursor and the colour are left as they are; ESC c also
- * clears the screen and homes the cursor. */
+ * colours for the next SGR, autowrap on, no scroll region, nothing saved,
+ * no character for REP, and the hardware cursor shown again where ?25l
+ * hid it (through vgacursor.o), as xterm's reset shows its cursor. The
+ * screen, the cursor and the colour are left as they are (see ESC c). */
 void print_term_reset(void);
 
 /* Where the answers to DSR and DA go (ESC [ row ; col R, ESC [ 0 n,

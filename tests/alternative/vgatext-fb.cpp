@@ -111,14 +111,14 @@ static void draw_cell(size_t i)
     return true;
 }
 
-[[gnu::noinline]] static void show(bool copied)
+[[gnu::noinline]] static void show(bool copied, bool held = false)
 {
     if (copied) {
         for (size_t i = 0; i < CELLS; i++)
             TEXT_SCREEN[i] = early[i];
         buffer = TEXT_SCREEN;
     }
-    if (!attached)
+    if (!attached || held)
         return;
     for (bool again = true; again;) {
         again = false;
@@ -179,13 +179,13 @@ void print_set_color(uint8_t foreground, uint8_t background)
     text_print_set_color(foreground, background);
 }
 
-// Held or not, each draws what differs: PRINT_HELD only allows a console
-// to wait.
+// Held, they draw nothing: the next operation that is not, or
+// print_show, draws what differs.
 size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length, unsigned flags)
 {
     const bool copied = on_copy();
     const size_t n = text_print_glyphs(at_row, at_col, glyphs, length, flags);
-    show(copied);
+    show(copied, (flags & PRINT_HELD) != 0);
     return n;
 }
 
@@ -193,28 +193,28 @@ void print_erase(size_t at_row, size_t at_col, size_t count, unsigned flags)
 {
     const bool copied = on_copy();
     text_print_erase(at_row, at_col, count, flags);
-    show(copied);
+    show(copied, (flags & PRINT_HELD) != 0);
 }
 
 void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned flags)
 {
     const bool copied = on_copy();
     text_print_move(at_row, to, from, count, flags);
-    show(copied);
+    show(copied, (flags & PRINT_HELD) != 0);
 }
 
 void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags)
 {
     const bool copied = on_copy();
     text_print_scroll_up(top, end, lines, flags);
-    show(copied);
+    show(copied, (flags & PRINT_HELD) != 0);
 }
 
 void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
 {
     const bool copied = on_copy();
     text_print_scroll_down(top, end, lines, flags);
-    show(copied);
+    show(copied, (flags & PRINT_HELD) != 0);
 }
 
 void print_show(void)

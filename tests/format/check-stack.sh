@@ -22,13 +22,27 @@ else
     echo "FAIL frames of unbounded size: $unbounded"
 fi
 
-# Each function's symbol, kind and source line; the frames are found by
-# line, since the compiler names a frame in its own way (GCC 12 calls a
-# variadic function ")").
+# Each function's symbol, kind, source line and name; the frames are found
+# by line, and else by name (a clone may stand at the line of a helper
+# inlined into it), since the compiler names a frame in its own way: Clang
+# by its symbol, GCC by its declaration, with typedefs for the types and a
+# variadic function as ")". A name is the qualified one, without its
+# parameters or clone.
+base() {
+    sed -E 's/\(anonymous namespace\)/{anonymous}/g; s/ \[(clone|with) [^]]*\]//g; s/\(.*//; s/.* //'
+}
 {
     nm -l --defined-only "$obj" | awk '$2 ~ /^[tT]$/ && NF == 4 {
-        sub(/^(\.\/)+/, "", $4); print "sym", $3, $2, $4 }'
+        sub(/^(\.\/)+/, "", $4); print $3, $2, $4 }' >"$su.symbols"
+    cut -d' ' -f1 "$su.symbols" | c++filt | base | paste -d' ' "$su.symbols" - | sed 's/^/sym /'
+    rm -f "$su.symbols"
     awk -F'\t' '{ split($1, f, ":"); print "frame", f[1] ":" f[2], $2, f[3] }' "$su"
+    # GCC's lines: file:line:column:declaration.
+    awk -F'\t' '{ n = split($1, f, ":"); if (f[3] ~ /^[0-9]+$/) {
+        d = f[4]; for (i = 5; i <= n; i++) d = d ":" f[i]; print $2 "\t" d } }' "$su" |
+        while IFS="$(printf '\t')" read -r bytes declaration; do
+            echo "named $(printf '%s\n' "$declaration" | base) $bytes"
+        done
     # A branch's target: the relocation that follows it, or else a
     # function's start in the same object. "call *" and "jmp *%reg" go
     # through a pointer; "jmp *table" is a switch.
@@ -48,7 +62,9 @@ fi
 } | awk -v limit="$limit" -v pointers="$pointers" '
     # Instances of one template share a line: each is given the largest
     # frame reported there.
-    $1 == "sym" { kind[$2] = $3; at[$4] = at[$4] " " $2; n++; name[n] = $2; next }
+    $1 == "sym" { kind[$2] = $3; at[$4] = at[$4] " " $2; n++; name[n] = $2; base_of[$2] = $5; next }
+    # Overloads share a name: each is given the largest frame of that name.
+    $1 == "named" { if ($3 > frame_named[$2]) frame_named[$2] = $3; next }
     # Clang names the frame by its symbol, but gives a function of an
     # included file the including file'"'"'s name.
     $1 == "frame" { if ($3 > frame_at[$2]) frame_at[$2] = $3; frame_of[$4] = $3; next }
@@ -81,6 +97,8 @@ fi
             }
         for (i = 1; i <= n; i++)
             if (!(name[i] in frame) && name[i] in frame_of) frame[name[i]] = frame_of[name[i]]
+        for (i = 1; i <= n; i++)
+            if (!(name[i] in frame) && base_of[name[i]] in frame_named) frame[name[i]] = frame_named[base_of[name[i]]]
         # An instance of a template may be placed at its first line of code,
         # inside the function: the closest frame above it in the file.
         for (l in at) {

@@ -15,7 +15,7 @@
 #include <ucontext.h>
 
 #include "framebuffer.h"
-#include "plain-store.h"
+#include "access-counter.h"
 #include "model.h"
 #include "ops.h"
 #include "scenarios.h"
@@ -493,77 +493,6 @@ TEST(Multiboot2, AttachesTheFramebufferTag)
 
 // -- No pixel is read --------------------------------------------------------
 
-// Makes the framebuffer inaccessible and counts each access: a fault with
-// the write bit in its error code is a store, any other a read. A plain
-// store is made through the framebuffer's second mapping and skipped; any
-// other access goes through one instruction at a time.
-class ReadDetector {
-public:
-    explicit ReadDetector(const GuardedFramebuffer &fb) : fb_(fb)
-    {
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        begin_ = reinterpret_cast<uintptr_t>(fb.pixels()) & ~(page_ - 1);
-        end_ = reinterpret_cast<uintptr_t>(fb.pixels()) + fb.layout().bytes();
-        self = this;
-        struct sigaction a = {};
-        a.sa_sigaction = on_fault;
-        a.sa_flags = SA_SIGINFO;
-        sigaction(SIGSEGV, &a, &old_segv_);
-        a.sa_sigaction = on_step;
-        sigaction(SIGTRAP, &a, &old_trap_);
-        protect(PROT_NONE);
-    }
-    ~ReadDetector()
-    {
-        protect(PROT_READ | PROT_WRITE);
-        sigaction(SIGSEGV, &old_segv_, nullptr);
-        sigaction(SIGTRAP, &old_trap_, nullptr);
-    }
-    size_t reads() const { return reads_; }
-    size_t writes() const { return writes_; }
-
-private:
-    static constexpr unsigned long WRITE_FAULT = 0x2, TRAP_FLAG = 0x100;
-    static inline ReadDetector *self;
-
-    void protect(int how) const
-    {
-        if (mprotect(reinterpret_cast<void *>(begin_), end_ - begin_, how) != 0)
-            std::abort();
-    }
-    static void on_fault(int, siginfo_t *info, void *context)
-    {
-        auto *uc = static_cast<ucontext_t *>(context);
-        const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-        if (at < self->begin_ || at >= self->end_)
-            std::abort(); // a fault of another kind
-        const bool write = (uc->uc_mcontext.gregs[REG_ERR] & WRITE_FAULT) != 0;
-        ++(write ? self->writes_ : self->reads_);
-        uint8_t *const alias = self->fb_.alias_of(static_cast<uint8_t *>(info->si_addr));
-        if (write && alias != nullptr && at + 8 <= self->end_)
-            if (const size_t length = plain_store::make(uc, alias); length != 0) {
-                uc->uc_mcontext.gregs[REG_RIP] += static_cast<greg_t>(length);
-                return;
-            }
-        // The page, and the next for an access that straddles the two.
-        self->open_ = at & ~(self->page_ - 1);
-        mprotect(reinterpret_cast<void *>(self->open_), 2 * self->page_, PROT_READ | PROT_WRITE);
-        uc->uc_mcontext.gregs[REG_EFL] |= TRAP_FLAG;
-    }
-    static void on_step(int, siginfo_t *, void *context)
-    {
-        auto *uc = static_cast<ucontext_t *>(context);
-        mprotect(reinterpret_cast<void *>(self->open_), 2 * self->page_, PROT_NONE);
-        uc->uc_mcontext.gregs[REG_EFL] &= ~TRAP_FLAG;
-    }
-
-    const GuardedFramebuffer &fb_;
-    size_t page_;
-    uintptr_t begin_, end_, open_ = 0;
-    size_t reads_ = 0, writes_ = 0;
-    struct sigaction old_segv_, old_trap_;
-};
-
 struct Unread {
     const char *name;
     void (*call)(Drive &);
@@ -597,7 +526,7 @@ TEST(Unread, NoOperationReadsThePixels)
             Drive drive;
             drive.model.load(cells_of(buffer), row, col, color);
             {
-                ReadDetector detector(fb);
+                AccessCounter detector(fb);
                 u.call(drive);
                 EXPECT_EQ(detector.reads(), 0u) << "pixels read";
                 EXPECT_GT(detector.writes(), 0u) << "nothing drawn";

@@ -21,8 +21,9 @@ inline constexpr int REGISTERS[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RS
 
 // Makes the store at the context's instruction, at `to`, when it is a mov
 // of a register or an immediate to memory: returns the instruction's
-// length, to skip, or 0 for any other instruction, which it leaves be.
-inline size_t make(ucontext_t *uc, uint8_t *to)
+// length, to skip, and its bytes in `stored`, or 0 for any other
+// instruction, which it leaves be.
+inline size_t make(ucontext_t *uc, uint8_t *to, size_t *stored = nullptr)
 {
     const auto *code = reinterpret_cast<const uint8_t *>(uc->uc_mcontext.gregs[REG_RIP]);
     size_t at = 0, size = 4;
@@ -65,6 +66,8 @@ inline size_t make(ucontext_t *uc, uint8_t *to)
         value = static_cast<uint64_t>(uc->uc_mcontext.gregs[REGISTERS[reg]]);
     }
     std::memcpy(to, &value, size);
+    if (stored != nullptr)
+        *stored = size;
     return at;
 }
 

@@ -117,7 +117,11 @@ cat >"$work/template.cpp" <<'CODE'
 namespace { template <int N> STEP void fill(volatile char *p) { volatile char pad[N * 100]; pad[0] = *p; *p = pad[N]; } }
 extern "C" STEP void root(volatile char *p) { fill<1>(p); fill<2>(p); }
 CODE
-for f in sink recursion fits template; do
+cat >"$work/clone.cpp" <<'CODE'
+namespace { __attribute__((noinline)) void big(volatile char *p, int n) { volatile char pad[400]; pad[n & 7] = *p; *p = pad[1]; } }
+extern "C" void root(volatile char *p) { big(p, 3); big(p + 1, 3); }
+CODE
+for f in sink recursion fits template clone; do
     # shellcheck disable=SC2086
     g++ ${KERNEL_CXXFLAGS:--O2 -g} -fstack-usage -c "$work/$f.cpp" -o "$work/$f.o"
 done
@@ -134,6 +138,12 @@ expect "a template's instances, which share a line, have a frame each" 0 \
     "$stack" "$work/template.su" "$work/template.o" 150
 expect 'a chain within the limit passes' 0 '^ok at most [0-9]+ bytes .*: root [0-9]+ -> leaf [0-9]+$' \
     "$stack" "$work/fits.su" "$work/fits.o" 256
+# A clone that stands at another line than its frame (GCC may give it the
+# line of a helper inlined into it) is found by its name.
+sed -E 's/^([^:]*):1:([0-9]+):(void \{anonymous\}::big)/\1:9:\2:\3/' "$work/clone.su" >"$work/moved.su"
+expect "a clone whose frame is at another line has its frame, found by name" 0 \
+    '^FAIL [0-9]+ bytes of stack in a call chain \(limit 300\): root [0-9]+ -> .*big.*clone.* 40[0-9]$' \
+    "$stack" "$work/moved.su" "$work/clone.o" 300
 
 # -- tests/smp/run-smp.sh ------------------------------------------------------------
 # A stand-in for QEMU that writes the serial log FAKE_LOG names and exits
@@ -205,25 +215,26 @@ expect 'a screen missing from the log fails' 0 '^FAIL no serial bytes .*, or no 
 # -- scripts/need ---------------------------------------------------------------
 # Two jobs find the same tool missing at once; the install takes a while.
 # One install runs, the other job waits for it and finds the tool there.
-need=$top/scripts/need
-cat >"$work/install" <<INSTALL
+need=$top/scripts/need n=$work/need
+mkdir "$n"
+cat >"$n/install" <<INSTALL
 #!/bin/sh
-echo started >>"$work/installs"
+echo started >>"$n/installs"
 sleep 1
-touch "$work/tool"
+touch "$n/tool"
 INSTALL
-chmod +x "$work/install"
-NEED_INSTALL=$work/install NEED_LOCK=$work/lock "$need" "$work/tool" 2>/dev/null &
+chmod +x "$n/install"
+NEED_INSTALL=$n/install NEED_LOCK=$n/lock "$need" "$n/tool" 2>/dev/null &
 first=$!
-NEED_INSTALL=$work/install NEED_LOCK=$work/lock "$need" "$work/tool" 2>/dev/null
+NEED_INSTALL=$n/install NEED_LOCK=$n/lock "$need" "$n/tool" 2>/dev/null
 second=$?
 wait "$first"
 first=$?
-installs=$(wc -l <"$work/installs")
-if [ "$first" = 0 ] && [ "$second" = 0 ] && [ "$installs" = 1 ] && [ -e "$work/tool" ]; then
+installs=$(wc -l <"$n/installs")
+if [ "$first" = 0 ] && [ "$second" = 0 ] && [ "$installs" = 1 ] && [ -e "$n/tool" ]; then
     echo "ok need installs once for two jobs that miss the same tool"
 else
     echo "FAIL need: statuses $first and $second, $installs installs (want 0, 0 and 1)"
 fi
 expect 'need fails when the install fails' 1 '^missing: .*/absent; running' \
-    env NEED_INSTALL=false NEED_LOCK="$work/lock" "$need" "$work/absent"
+    env NEED_INSTALL=false NEED_LOCK="$n/lock" "$need" "$n/absent"

@@ -14,6 +14,7 @@
 #include "vgaterm.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
+#include "access-counter.h"
 #include "framebuffer.h"
 #include "vgatext-fb.h"
 #endif
@@ -175,6 +176,8 @@ const Case CASES[] = {
     {"SUB ends a sequence", "\x1b[\x1aHx", {"Hx."}, 0, 2},
     {"a control inside a CSI sequence acts", "ab\x1b[\r2Cx", {"abx."}, 0, 3},
     {"DEL is ignored", "a\x7f" "b", {"ab."}, 0, 2},
+    {"DEL before a run of text", "\x7f" "abcdefghij", {"abcdefghij."}, 0, 10},
+    {"BS at column 0 below row 0 stays on its row", "\x1b[3;1H\bx", {".", ".", "x."}, 2, 1},
 
     // A full row's pending wrap.
     {"a full row wraps before the next glyph", FULL_ROW + "b", {FULL_ROW, "b."}, 1, 1},
@@ -189,6 +192,9 @@ const Case CASES[] = {
     {"CUD ends a pending wrap", FULL_ROW + "\x1b[Bx", {FULL_ROW, repeat(79, '.') + "x", "."}, 1, PENDING},
     {"CHA ends a pending wrap", FULL_ROW + "\x1b[80Gx", {repeat(79, 'a') + "x", "."}, 0, PENDING},
     {"BS from a full row", FULL_ROW + "\bx", {repeat(78, 'a') + "xa", "."}, 0, 79},
+    {"HT keeps a pending wrap", FULL_ROW + "\tb", {FULL_ROW, "b."}, 1, 1},
+    {"ESC 8 restores a pending wrap", "\x1b[80GW\x1b" "7\x1b" "8Y", {repeat(79, '.') + "W", "Y."}, 1, 1},
+    {"CSI u restores a pending wrap", "\x1b[80GW\x1b[s\x1b[uY", {repeat(79, '.') + "W", "Y."}, 1, 1},
     {"the bottom row wraps by scrolling", "\x1b[25;1H" + FULL_ROW + "b", at_row(23, {FULL_ROW, "b "}), 24,
      1},
 
@@ -196,6 +202,7 @@ const Case CASES[] = {
     {"ESC 7 and ESC 8 save and restore the cursor and colours",
      "\x1b[5;5H\x1b[31m\x1b" "7\x1b[1;1H\x1b[32mA\x1b" "8B", {"A.", ".", ".", ".", "....B."}, 4, 5,
      {{0, 0, 0x02}, {4, 4, 0x04}}},
+    {"ESC 8 restores the character set ESC 7 saved", "\x1b" "7\x1b(0\x1b" "8q", {"q."}, 0, 1},
     {"ESC 8 with nothing saved goes home in the default colours", "\x1b[3;3H\x1b[31m\x1b" "8x", {"x."},
      0, 1, {{0, 0, 0x07}}},
     {"ESC c resets and clears", "\x1b[31;44mab\x1b[3;4r\x1b" "cx\ny", {"x ", "y "}, 1, 1,
@@ -206,8 +213,14 @@ const Case CASES[] = {
     {"ESC M on the top row scrolls down", "ab\x1bMc", {"  c ", "ab.", "."}, 0, 3},
     {"ESC ( 0 draws lines with box glyphs", "\x1b(0lqkx\x1b(Bq", {"\xDA\xC4\xBF\xB3q."}, 0, 5},
     {"ESC ( 0 without a box glyph", "\x1b(0ao~", {"\xB1\xFE\xFA."}, 0, 3},
+    {"ESC ( 0 shows 0x5F as a blank", "\x1b(0_\x1b(B_", {" _."}, 0, 2},
+    {"ESC ( with another final is ASCII", "\x1b(0q\x1b(Aq", {"\xC4q."}, 0, 2},
     {"ESC % @ takes bytes as code page 437", "\x1b%@\x82\xC4\x1b%G\xC4\x80", {"\x82\xC4\xFE."}, 0, 3},
     {"an unknown ESC final is ignored", "a\x1bZb", {"ab."}, 0, 2},
+    {"a character inside an ESC sequence ends it unseen", "a\x1b\xC3\xADv", {"av."}, 0, 2},
+    {"a character inside a CSI sequence ends it unseen", "a\x1b[1\xE2\x94\x80Hv", {"aHv."}, 0, 3},
+    {"the character that ends a sequence may be cut short", "\x1b\xC3v", {"v."}, 0, 1},
+    {"a byte of 0x80 and up ends a sequence in 8-bit mode", "\x1b%@\x1b\x82v", {"v."}, 0, 1},
 
     // Cursor movement.
     {"CUP counts from 1", "\x1b[2;3Hx", {".", "..x."}, 1, 3},
@@ -223,8 +236,19 @@ const Case CASES[] = {
     {"CNL goes down to column 0", "ab\x1b[2Ex", {"ab.", ".", "x."}, 2, 1},
     {"CPL goes up to column 0", "\x1b[4;5H\x1b[2Fx", {".", "x."}, 1, 1},
     {"CHA sets the column", "ab\x1b[5Gx", {"ab..x."}, 0, 5},
+    {"CHA past the width is the last column", "\x1b[99Gx", {repeat(79, '.') + "x", "."}, 0, PENDING},
+    {"HPR moves forward", "ab\x1b[3ax", {"ab...x."}, 0, 6},
+    {"HPR from a full row stays on it", FULL_ROW + "\x1b[ax", {repeat(79, 'a') + "x", "."}, 0, PENDING},
+    {"VPR moves down, keeping the column", "ab\x1b[2ex", {"ab.", ".", "..x."}, 2, 3},
+    {"VPR stops at the last row", "\x1b[99ex", at_row(24, {"x."}), 24, 1},
     {"HPA sets the column", "\x1b[5`x", {"....x."}, 0, 5},
     {"VPA sets the row, keeping the column", "ab\x1b[3dx", {"ab.", ".", "..x."}, 2, 3},
+    {"VPA past the last row is the last row", "ab\x1b[99dx",
+     [] {
+         std::vector<std::string> screen = at_row(24, {"..x."});
+         screen[0] = "ab.";
+         return screen;
+     }(), 24, 3},
     {"a movement's 0 is 1", "abc\x1b[0Dx", {"abx."}, 0, 3},
     {"CSI s and u save and restore", "\x1b[2;2H\x1b[s\x1b[5;5H\x1b[ux", {".", ".x."}, 1, 2},
 
@@ -259,6 +283,9 @@ const Case CASES[] = {
          return screen;
      }(), 0, 0},
     {"IL outside the region is ignored", "\x1b[2;4r\x1b[6;1H\x1b[L", {"."}, 5, 0},
+    {"IL and DL above the region are ignored", "a\nb\x1b[2;3r\x1b[L\x1b[Mc", {"c.", "b.", "."}, 0, 1},
+    {"IL in a region below row 0 pushes its last row out", "\x1b[2;3r\x1b[2;1Ha\nb\x1b[2;1H\x1b[L",
+     {".", " ", "a.", "."}, 1, 0},
     {"DL in a region pulls up its rows only", "\x1b[2;4r\x1b[2;1Ha\nb\nc\x1b[2;1H\x1b[M",
      {".", "b.", "c.", " ", "."}, 1, 0},
 
@@ -271,6 +298,7 @@ const Case CASES[] = {
      }(), 1, 1},
     {"SD scrolls down", "a\x1b[2T", {" ", " ", "a.", "."}, 0, 1},
     {"DECSTBM homes the cursor", "ab\x1b[2;5rc", {"cb."}, 0, 1},
+    {"two LFs on the bottom row scroll twice", "\x1b[25;1Hx\n\n", at_row(22, {"x.", " ", " "}), 24, 0},
     {"LF on the region's bottom row scrolls the region", "\x1b[2;4r\x1b[4;1Ha\nb",
      {".", ".", "a.", "b ", "."}, 3, 1},
     {"a wrap on the region's bottom row scrolls the region", "\x1b[2;4r\x1b[4;1H" + FULL_ROW + "b",
@@ -311,6 +339,9 @@ const Case CASES[] = {
     {"SGR 7 reverses, 27 ends it", "\x1b[31;44;7mx\x1b[27my", {"xy."}, 0, 2,
      {{0, 0, 0x41}, {0, 1, 0x14}}},
     {"SGR 39 and 49 are the defaults", "\x1b[31;44m\x1b[39;49mx", {"x."}, 0, 1, {{0, 0, 0x07}}},
+    {"SGR 39 leaves the background, 49 the foreground", "\x1b[31;44m\x1b[39mx\x1b[31m\x1b[49my", {"xy."}, 0,
+     2, {{0, 0, 0x17}, {0, 1, 0x04}}},
+    {"SGR 27 leaves bold", "\x1b[1;7m\x1b[27mx", {"x."}, 0, 1, {{0, 0, 0x0F}}},
     {"SGR 90-97 and 100-107 are the bright colours", "\x1b[91;102mx", {"x."}, 0, 1, {{0, 0, 0xAC}}},
     {"SGR 40-47 set the background", "\x1b[43mx", {"x."}, 0, 1, {{0, 0, 0x67}}},
     {"SGR 0 and an empty SGR reset", "\x1b[1;31;44m\x1b[0mx\x1b[1;31m\x1b[my", {"xy."}, 0, 2,
@@ -325,6 +356,10 @@ const Case CASES[] = {
     {"SGR 38 and 48 with nothing after them set nothing", "\x1b[34m\x1b[38mx\x1b[44m\x1b[48my", {"xy."},
      0, 2, {{0, 0, 0x01}, {0, 1, 0x11}}},
     {"SGR with colons", "\x1b[38:5:9mx", {"x."}, 0, 1, {{0, 0, 0x0C}}},
+    {"SGR 38:2 with a colour space and without", "\x1b[38:2::255:85:85;44mx\x1b[38:2:0:0:170my", {"xy."},
+     0, 2, {{0, 0, 0x1C}, {0, 1, 0x11}}},
+    {"sub-parameters belong to the parameter before them", "\x1b[4:1mx\x1b[48:5:1:2my", {"xy."}, 0, 2,
+     {{0, 0, 0x07}, {0, 1, 0x47}}},
     {"other SGR parameters are ignored", "\x1b[4;5;31;53mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
     {"a 16th parameter counts, a 17th is ignored",
      "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mx\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31my", {"xy."}, 0, 2,
@@ -356,6 +391,14 @@ const Case CASES[] = {
      {{0, 3, 0x04}}},
     {"a continuation alone", "\x80\xBFx", {"\xFE\xFEx."}, 0, 3},
     {"C1 controls are ignored", "a\xC2\x9B" "1mb\xC2\x85" "c", {"a1mbc."}, 0, 5},
+    {"U+009F is a C1 control, U+00A0 is not", "a\xC2\x9F" "b\xC2\xA0", {"ab\xFF."}, 0, 3},
+
+    // REP.
+    {"REP repeats the last character", "x\x1b[3by", {"xxxxy."}, 0, 5},
+    {"REP before any character does nothing", "\x1b[3bx", {"x."}, 0, 1},
+    {"REP wraps as text does", "\x1b[1;79Hab\x1b[2b", {repeat(78, '.') + "ab", "bb."}, 1, 2},
+    {"REP repeats the glyph shown", "\x1b(0q\x1b[2b", {"\xC4\xC4\xC4."}, 0, 3},
+    {"REP after ESC c does nothing", "x\x1b" "c\x1b[2by", {"y "}, 0, 1},
 };
 // clang-format on
 
@@ -364,15 +407,52 @@ std::string describe_cursor(size_t r, size_t c)
     return "(" + std::to_string(r) + ", " + (c == columns() ? "full row" : std::to_string(c)) + ")";
 }
 
-// Runs a row; returns what differs, or "". The framebuffer's pixels are
-// checked where pixels is set.
+#ifdef VGATEXT_FB
+// A call's drawing, counted: whether the framebuffer was written before the
+// call ended, as its mirror's callbacks from inside it see, and the
+// pixels written twice.
+struct Drawing {
+    AccessCounter *counter;
+    bool early;
+} drawing;
+
+void check_early(const char *, size_t, uint8_t)
+{
+    drawing.early = drawing.early || drawing.counter->writes() != 0;
+}
+
+// Each call once, counted; what it drew other than once, at its end, or "".
+std::string draw_counted(const std::vector<std::string> &calls)
+{
+    for (const std::string &call : calls) {
+        AccessCounter counter(*framebuffer);
+        drawing = {&counter, false};
+        print_mirror = check_early;
+        print_term(call.data(), call.size());
+        print_mirror = nullptr;
+        if (drawing.early)
+            return "the call drew before it ended";
+        if (const size_t twice = counter.pixels_written_twice(); twice != 0)
+            return "the call wrote " + std::to_string(twice) + " pixels twice";
+    }
+    return "";
+}
+#endif
+
+// Runs a row; returns what differs, or "". The framebuffer's pixels, and
+// how the call drew them, are checked where pixels is set.
 std::string run(const Case &c, const std::vector<std::string> &calls,
                 [[maybe_unused]] bool pixels = true)
 {
     start();
-    for (const std::string &call : calls)
-        print_term(call.data(), call.size());
     std::string why;
+#ifdef VGATEXT_FB
+    if (pixels)
+        why = draw_counted(calls);
+    else
+#endif
+        for (const std::string &call : calls)
+            print_term(call.data(), call.size());
     for (size_t r = 0; r < rows() && why.empty(); ++r) {
         const std::string want = expected_row(c, r), got = shown_row(r);
         if (want != got) {
@@ -461,6 +541,10 @@ TEST(Terminal, CursorModeGoesThroughTheCursorCompanion)
     EXPECT_GE(cursor_calls.moved, 1);
     EXPECT_EQ(cursor_calls.row, 2u);
     EXPECT_EQ(cursor_calls.col, 3u);
+    print_str("ab");
+    print_term("", 0);
+    EXPECT_EQ(cursor_calls.row, 2u) << "an empty call leaves the hardware cursor on the cursor";
+    EXPECT_EQ(cursor_calls.col, 5u) << "an empty call leaves the hardware cursor on the cursor";
     print_term_str("\x1b[?25l");
     EXPECT_EQ(cursor_calls.hidden, 1);
     const int moved = cursor_calls.moved;
@@ -487,9 +571,9 @@ TEST(Terminal, TheCursorIsTheConsoles)
 // After anything at all, ESC c and text show that text at the top left.
 TEST(Terminal, ResetAfterAnyStateShowsText)
 {
-    const char *states[] = {"\x1b",     "\x1b[",  "\x1b[12;",  "\x1b[?",   "\x1b[1 ",
-                            "\x1b]0;",  "\x1bP",  "\x1b(",     "\xE2\x94", "\x1b%@",
-                            "\x1b[?7l", "\x1b(0", "\x1b[5;9r", "\x1b[7;1m"};
+    const char *states[] = {"\x1b",     "\x1b[",  "\x1b[12;",  "\x1b[?",    "\x1b[1 ",
+                            "\x1b]0;",  "\x1bP",  "\x1b(",     "\xE2\x94",  "\x1b%@",
+                            "\x1b[?7l", "\x1b(0", "\x1b[5;9r", "\x1b[7;1m", "\x1b\xC3"};
     for (const char *state : states) {
         start();
         print_term_str(state);
@@ -509,7 +593,7 @@ class Attached : public testing::Environment {
 public:
     void SetUp() override
     {
-        framebuffer = new GuardedFramebuffer(LAYOUT);
+        framebuffer = new GuardedFramebuffer(LAYOUT, true);
         const PrintFramebuffer d = framebuffer->description();
         ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
     }

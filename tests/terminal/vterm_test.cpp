@@ -60,6 +60,9 @@ constexpr int ROWS = 25, COLS = 80;
      "ESC 8 left out where the set changed since ESC 7: libvterm keeps the one in force"},
     {"ESC D and ESC M end a pending wrap, as cursor moves, where they do not scroll or move",
      "each ESC D and ESC M in the streams follows a CR: libvterm keeps the wrap pending"},
+    {"ESC 8 restores a pending wrap that ESC 7 saved, as xterm does",
+     "libvterm 0.1 drops it: each ESC 8 in the streams is followed by BS and CUF, which end the wrap "
+     "and leave any other column as it was"},
     {"DEC line drawing's y and z are less-than-or-equal and greater-than-or-equal",
      "libvterm gives the slanted forms, U+2A7D and U+2A7E, which code page 437 lacks: "
      "compared as U+2264 and U+2265, the glyphs the layer shows"},
@@ -197,13 +200,14 @@ struct Stream {
         for (unsigned n = 1 + below(3); n > 0; --n) {
             if (!p.empty())
                 p += ';';
+            const char *const sep = below(3) == 0 ? ":" : ";"; // ITU T.416's colons, or not
             switch (below(8)) {
             case 0:
-                p += (below(2) ? "38;5;" : "48;5;") + std::to_string(below(256));
+                p += (below(2) ? "38" : "48") + (sep + ("5" + (sep + std::to_string(below(256)))));
                 break;
             case 1:
-                p += (below(2) ? "38;2;" : "48;2;") + std::to_string(below(256)) + ';' +
-                     std::to_string(below(256)) + ';' + std::to_string(below(256));
+                p += (below(2) ? "38" : "48") + (sep + ("2" + (sep + std::to_string(below(256))))) +
+                     sep + std::to_string(below(256)) + sep + std::to_string(below(256));
                 break;
             default:
                 p += std::to_string(CODES[below(30)]);
@@ -213,7 +217,7 @@ struct Stream {
     }
     void piece()
     {
-        static const char MOVES[] = "ABCDEFGd`";
+        static const char MOVES[] = "ABCDEFGd`ae";
         static const char EDITS[] = "JKX@PLMST";
         switch (below(20)) {
         case 0:
@@ -236,8 +240,8 @@ struct Stream {
             return;
         case 8:
         case 9: {
-            const char m = MOVES[below(9)];
-            if (region && (m == 'A' || m == 'B' || m == 'E' || m == 'F'))
+            const char m = MOVES[below(11)];
+            if (region && (m == 'A' || m == 'B' || m == 'E' || m == 'F' || m == 'e'))
                 return; // see DEVIATIONS
             csi(param(), m);
             return;
@@ -286,6 +290,8 @@ struct Stream {
             if (e == 2 || e == 4)
                 bytes += '\r'; // see DEVIATIONS
             bytes += ESCAPES[e];
+            if (e == 1)
+                bytes += "\b\x1b[C"; // see DEVIATIONS
             return;
         }
         case 16:
