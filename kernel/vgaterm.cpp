@@ -1253,20 +1253,25 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
     return q + 3;
 }
 
-// The commonest calls: printable ASCII and SGR sequences, in ground with
-// no character set and nothing else to do, as far as each run fits on its
-// row; the text through the console, which stops at any byte that is not
-// printable. What is left goes through the states. Returns where it
-// stopped. Only the cursor's column and the pen change: the pen stored
-// as it changes, the column once, at the end.
-[[gnu::always_inline]] inline const char *quick(const char *p, const char *const end)
+// True when a call may start on the quick path: in ground, with no
+// character set and nothing else to do at its end.
+[[gnu::always_inline]] inline bool quick_now()
 {
     const Term &now = term;
-    if (now.state != GROUND || now.need != 0 ||
-        (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) != 0)
-        return p;
+    return now.state == GROUND && now.need == 0 &&
+           (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) == 0;
+}
+
+// The commonest calls: printable ASCII and SGR sequences, as far as each
+// run fits on its row; the text through the console, which stops at any
+// byte that is not printable. What is left goes through the states.
+// Returns where it stopped. Only the cursor's column and the pen change:
+// the pen stored as it changes, the column once, at the end.
+[[gnu::always_inline]] inline const char *quick(const char *p, const char *const end)
+{
     const size_t found = col;
     size_t c = found;
+    const char *shown = nullptr; // the end of the last run
     while (p != end) {
         if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
             const size_t r = row;
@@ -1278,7 +1283,7 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
                 break;
             c += stored;
             p += stored;
-            term.last = static_cast<uint8_t>(p[-1]);
+            shown = p;
         } else if (const char *after = *p == ESC ? quick_sgr(p, end, term.pen) : nullptr;
                    after != nullptr) {
             color = attribute(term.pen); // colours of the 16 alone: apply() gives no other
@@ -1287,8 +1292,10 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
             break;
         }
     }
-    if (c != found)
+    if (shown != nullptr) {
         leave_col(c);
+        term.last = static_cast<uint8_t>(shown[-1]);
+    }
     return p;
 }
 
@@ -1310,8 +1317,12 @@ void (*print_term_reply)(const char *, size_t) = nullptr;
 void print_term(const char *bytes, size_t length)
 {
     const char *const end = bytes + length;
+    if (!quick_now()) {
+        interpret(bytes, end);
+        return;
+    }
     const char *const rest = quick(bytes, end);
-    if (rest == end && (term.modes & CURSOR_SHOWN) == 0)
+    if (rest == end)
         print_show();
     else
         interpret(rest, end);
