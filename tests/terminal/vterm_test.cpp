@@ -27,7 +27,7 @@ namespace {
 
 constexpr int ROWS = 25, COLS = 80;
 
-// Where libvterm 0.3 and the documentation differ, and what the streams
+// Where libvterm (0.1, as Debian 12 has it) and the documentation differ, and what the streams
 // do about it.
 // clang-format off
 [[maybe_unused]] const char *const DEVIATIONS[][2] = {
