@@ -98,16 +98,16 @@ $(BUILD)/compiler: FORCE
 	    echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE) $(FB_CONSOLE)' >$@
 FORCE:
 
-$(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h kernel/console.h kernel/console-rules.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
 # The console on a pixel framebuffer: the same rules, built again with a
-# display that draws (kernel/vgatext-fb.cpp includes kernel/vgatext.cpp).
+# display that draws (both include the rules, kernel/console-rules.h).
 # Its stack is checked as the formatter's is.
-FB_DEPS := kernel/vgatext-fb.h kernel/vgatext-fb-display.cpp kernel/vgatext-fb-pixels.h kernel/vgatext.h \
-           kernel/vgatext.cpp kernel/cp437-font.h
+FB_DEPS := kernel/vgatext-fb.h kernel/vgatext-fb-display.h kernel/vgatext-fb-pixels.h kernel/vgatext.h \
+           kernel/console.h kernel/console-rules.h kernel/cp437-font.h
 $(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS) $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
@@ -122,14 +122,16 @@ $(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vg
 
 # The serial port, a companion object of its own, through the console's
 # print_mirror: the console does no port I/O.
-$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/vgaserial.h kernel/cp437-unicode.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h \
+                      kernel/cp437-unicode.h kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
 
 # The terminal, a companion object over either console's cell operations,
 # which calls the cursor companion for ?25. Its stack is checked too.
-$(BUILD)/vgaterm.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/cp437-unicode.h kernel/vgacursor.h kernel/vgatext.h \
+$(BUILD)/vgaterm.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/console.h kernel/cp437-unicode.h kernel/vgacursor.h \
+                    kernel/vgatext.h \
                     $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
@@ -137,7 +139,7 @@ $(BUILD)/vgaterm.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/cp437-unicode.h k
 
 # The hardware cursor, a companion object of its own: the console never
 # touches the CRT controller.
-$(BUILD)/vgacursor.o: kernel/vgacursor.cpp kernel/vgacursor.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/vgacursor.o: kernel/vgacursor.cpp kernel/vgacursor.h kernel/console.h kernel/vgatext.h $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
@@ -494,12 +496,12 @@ $(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp tests/serial/cp437.h $(T
 
 # The serial companion's source with its port and interrupt flag given to
 # the test's stand-ins, mirroring the console object.
-$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/serial-stand-in.h tests/serial/cp437.h \
-                      kernel/vgaserial.cpp kernel/vgaserial.h \
+$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/vgaserial-host.cpp tests/serial/serial-stand-in.h \
+                      tests/serial/cp437.h kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h \
                       kernel/vgatext.h $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGASERIAL_STAND_IN -Ikernel -Itests/serial $< \
-	    kernel/vgaserial.cpp $(BUILD)/vgatext.o $(GTEST) -o $@
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/serial $< \
+	    tests/serial/vgaserial-host.cpp $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # The framebuffer console's pixels on host framebuffers with guard pages.
 $(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
@@ -872,10 +874,10 @@ $(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h 
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.
-$(BUILD)/bench-serial: bench/bench_serial.cpp bench/serial-stand-in.h kernel/vgaserial.cpp kernel/vgaserial.h \
-                       $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) -static -DVGASERIAL_STAND_IN -Ikernel -Ibench $< \
-	    kernel/vgaserial.cpp $(BUILD)/vgatext.o -Wl,--strip-debug -o $@
+$(BUILD)/bench-serial: bench/bench_serial.cpp bench/vgaserial-bench.cpp bench/serial-stand-in.h \
+                       kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Ibench $< \
+	    bench/vgaserial-bench.cpp $(BUILD)/vgatext.o -Wl,--strip-debug -o $@
 
 bench:
 	@./scripts/need valgrind qemu-system-x86_64 $(KERNEL_TOOLS)

@@ -6,7 +6,7 @@
 
 #include "vgacursor.h"
 
-#include "vgatext.h"
+#include "console.h"
 
 namespace {
 
@@ -14,7 +14,6 @@ constexpr uint16_t CRTC_INDEX = 0x3D4, CRTC_DATA = 0x3D5;
 constexpr uint8_t CURSOR_START = 0x0A, CURSOR_END = 0x0B, LOCATION_HIGH = 0x0E, LOCATION_LOW = 0x0F;
 constexpr uint8_t CURSOR_HIDDEN = 0x20;
 constexpr uint8_t UNDERLINE_START = 14, UNDERLINE_END = 15;
-constexpr size_t NUM_COLS = 80, NUM_ROWS = 25;
 
 void crtc_write(uint8_t reg, uint8_t value)
 {

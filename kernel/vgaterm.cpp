@@ -13,6 +13,7 @@
 
 #include "vgaterm.h"
 
+#include "console.h"
 #include "cp437-unicode.h"
 #include "vgacursor.h"
 #include "vgatext.h"
@@ -143,7 +144,7 @@ constexpr auto BOX_GLYPHS = by_box_code();
 
 uint8_t to_cp437(uint32_t code)
 {
-    if (code >= 0x20 && code < 0x7F)
+    if (printable(code))
         return static_cast<uint8_t>(code);
     if (code - 0x2500 < 0x100) {
         const uint8_t byte = BOX_GLYPHS.bytes[code - 0x2500];
@@ -170,24 +171,14 @@ constexpr uint16_t LINE_GLYPHS[32] = {
 // ---------------------------------------------------------------------
 // Colours.
 
-// ANSI's colour order (red first) to the console's (blue first).
-constexpr uint8_t FROM_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The 16 colours as the text-mode palette shows them.
-constexpr uint8_t RGB[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
 uint8_t nearest(unsigned red, unsigned green, unsigned blue)
 {
     uint8_t best = 0;
     unsigned best_distance = ~0u;
-    for (uint8_t i = 0; i < 16; ++i) {
-        const int dr = static_cast<int>(red) - RGB[i][0], dg = static_cast<int>(green) - RGB[i][1],
-                  db = static_cast<int>(blue) - RGB[i][2];
+    for (uint8_t i = 0; i < PALETTE_SIZE; ++i) {
+        const int dr = static_cast<int>(red) - PALETTE[i][0],
+                  dg = static_cast<int>(green) - PALETTE[i][1],
+                  db = static_cast<int>(blue) - PALETTE[i][2];
         const auto distance = static_cast<unsigned>(dr * dr + dg * dg + db * db);
         if (distance < best_distance) {
             best = i;
@@ -201,7 +192,7 @@ uint8_t nearest(unsigned red, unsigned green, unsigned blue)
 uint8_t from_256(unsigned n)
 {
     if (n < 16)
-        return static_cast<uint8_t>((n & 8) | FROM_ANSI[n & 7]);
+        return static_cast<uint8_t>((n & 8) | ANSI_ORDER[n & 7]);
     if (n < 232) {
         constexpr uint8_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
         n -= 16;
@@ -225,20 +216,18 @@ uint8_t attribute(const Pen &pen)
 }
 
 // ---------------------------------------------------------------------
-// A printable run: the bytes from 0x20 to 0x7E, eight at a time.
+// A printable run, eight bytes at a time.
 
 const char *printable_end(const char *p, const char *end)
 {
-    constexpr uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
     while (end - p >= 8) {
         uint64_t w;
         __builtin_memcpy(&w, p, sizeof w);
-        // A high bit where a byte is under 0x20, or 0x7F and up.
-        if ((((w - ONES * 0x20) & ~w) | ((w + ONES) | w)) & HIGH)
+        if (!all_printable(w))
             break;
         p += 8;
     }
-    while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x5F)
+    while (p < end && printable(static_cast<uint8_t>(*p)))
         ++p;
     return p;
 }
@@ -949,21 +938,11 @@ void Terminal::reply(const char *text, size_t n)
 // ESC [ row ; col R, counted from 1.
 void Terminal::report_position()
 {
-    char text[16] = {ESC, '['};
+    char text[48] = {ESC, '['};
     size_t n = 2;
-    const auto number = [&](size_t value) {
-        char digits[8];
-        size_t d = 0;
-        do {
-            digits[d++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0 && d < sizeof digits);
-        while (d > 0)
-            text[n++] = digits[--d];
-    };
-    number(r + 1);
+    n += decimal(r + 1, text + n);
     text[n++] = ';';
-    number((c < columns ? c : columns - 1) + 1);
+    n += decimal((c < columns ? c : columns - 1) + 1, text + n);
     text[n++] = 'R';
     reply(text, n);
 }
@@ -1176,22 +1155,22 @@ void Terminal::extended_color(size_t i, size_t end, uint8_t &to)
         pen.reverse = p == 7;
         break;
     case 30 ... 37:
-        pen.foreground = FROM_ANSI[p - 30];
+        pen.foreground = ANSI_ORDER[p - 30];
         break;
     case 39:
         pen.foreground = DEFAULT_FOREGROUND;
         break;
     case 40 ... 47:
-        pen.background = FROM_ANSI[p - 40];
+        pen.background = ANSI_ORDER[p - 40];
         break;
     case 49:
         pen.background = DEFAULT_BACKGROUND;
         break;
     case 90 ... 97:
-        pen.foreground = static_cast<uint8_t>(8 | FROM_ANSI[p - 90]);
+        pen.foreground = static_cast<uint8_t>(8 | ANSI_ORDER[p - 90]);
         break;
     case 100 ... 107:
-        pen.background = static_cast<uint8_t>(8 | FROM_ANSI[p - 100]);
+        pen.background = static_cast<uint8_t>(8 | ANSI_ORDER[p - 100]);
         break;
     default:
         break;
@@ -1273,7 +1252,7 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
     size_t c = found;
     const char *shown = nullptr; // the end of the last run
     while (p != end) {
-        if (static_cast<uint8_t>(*p - 0x20) < 0x5F) {
+        if (printable(static_cast<uint8_t>(*p))) {
             const size_t r = row;
             if (r >= print_rows || c >= print_columns)
                 break; // a wrap: the states'

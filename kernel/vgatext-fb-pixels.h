@@ -2,7 +2,7 @@
 // The framebuffer console's pixel drawing: a glyph's pixels or a run of
 // cells' background, from the first byte of the cell's top row of pixels
 // on, at 16, 24 or 32 bits a pixel and any scale. Nothing here reads a
-// pixel or knows the grid; vgatext-fb-display.cpp chooses which to call.
+// pixel or knows the grid; vgatext-fb-display.h chooses which to call.
 #pragma once
 
 #include <stddef.h>
@@ -10,7 +10,7 @@
 
 #include "cp437-font.h"
 
-// Private to vgatext-fb-display.cpp, the one source that includes it, and
+// Private to vgatext-fb-display.h, the one file that includes it, and
 // defined here so that the drawing reads apart from the record.
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {

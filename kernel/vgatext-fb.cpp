@@ -2,23 +2,18 @@
 // The text console on a pixel framebuffer: attaching one, from a
 // description or from Multiboot2's boot information, with the 80x25
 // grid inside the object or a grid as large as fits in memory the kernel
-// gives. The display, which draws each operation's cells, and the rules
-// under it are vgatext-fb-display.cpp's, built here into one object.
+// gives. The display, which draws each operation's cells, is
+// vgatext-fb-display.h's; the rules over it console-rules.h's, built
+// here into one object.
 
-#include "vgatext-fb-display.cpp" // NOLINT(bugprone-suspicious-include)
+#include "vgatext-fb-display.h"
+
+using Display = FramebufferScreen;
+#include "console-rules.h"
 
 namespace {
 
 using Byte = volatile uint8_t;
-
-// The standard text-mode palette, as 8-bit red, green and blue, in the
-// order of the PRINT_COLOR_* values.
-constexpr uint8_t PALETTE[PALETTE_SIZE][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 // Attaching fills the geometry not in use and then publishes it, so that
 // a call that interrupts the attach, or is interrupted by it, draws with

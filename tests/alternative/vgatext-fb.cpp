@@ -28,7 +28,7 @@
 #define print_scroll_up text_print_scroll_up
 #define print_scroll_down text_print_scroll_down
 #define print_show text_print_show
-#include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
+#include "text-console.h"
 #undef clear_row
 #undef print_clear
 #undef print_newline

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The text console on a pixel framebuffer, its display and its record:
-// vgatext.cpp's rules, built again with a display that draws, at the end
-// of each operation, every cell the operation stored whose glyph or
-// colour differs from what the framebuffer shows. Attaching a framebuffer
-// is vgatext-fb.cpp's, which builds this file into the object.
+// the display the rules (console-rules.h) store through in vgatext-fb.cpp,
+// which draws, at the end of each operation, every cell the operation
+// stored whose glyph or colour differs from what the framebuffer shows.
+// Attaching a framebuffer is vgatext-fb.cpp's. Private to it.
 //
 // Video memory is uncached or write-combining on real hardware, behind a
 // bus, and its bytes are the cost: nothing here reads a pixel, and each
@@ -17,154 +17,15 @@
 // the kernel gives. Its size is published in print_columns and
 // print_rows, which only attaching writes.
 
+#pragma once
+
 #define VGATEXT_GRID_SIZE volatile
+#include "console.h"
 #include "vgatext-fb-pixels.h"
 #include "vgatext-fb.h"
 
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {
-
-// Defined after the rules, whose geometry they use.
-// The text screen, and the object's copy of what is stored there.
-Char *text_screen();
-Char *early_copy();
-// The cells an operation stored, from `index` on, to be compared and
-// drawn when it ends.
-void touched(size_t index, size_t count);
-void touched_all();
-// Draws those that differ from what the framebuffer shows.
-void draw_touched(const Char *cells, size_t width, size_t height);
-// Draws cell index, stored and not touched, if it differs, and whatever
-// else is touched.
-void draw_cell_stored(const Char *cells, size_t width, size_t height, size_t index);
-
-// Counts the steps of attaching that a call could see half done: the
-// grid's cells, its width and its height each change in a step of their
-// own, and a call that read them with no step between has a grid that
-// its memory holds.
-uint64_t generation = 0;
-
-uint64_t generation_now()
-{
-    return __atomic_load_n(&generation, __ATOMIC_ACQUIRE);
-}
-
-// Re-reads the generation after the reads it guards.
-bool generation_still(uint64_t seen)
-{
-    __atomic_thread_fence(__ATOMIC_ACQUIRE);
-    return __atomic_load_n(&generation, __ATOMIC_RELAXED) == seen;
-}
-
-size_t index_of(const volatile void *to, const Char *cells)
-{
-    return (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells)) / sizeof(Char);
-}
-
-// The same store at the same place of the text screen, with the same
-// width, when the cells are the copy that stands for it.
-template <class To, class Value> void copy_to_text_screen(To *to, Value value, const Char *cells)
-{
-    if (cells == early_copy())
-        *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
-}
-
-// The cells are the grid's (or wherever the kernel points buffer); the
-// framebuffer shows them once each operation ends. While buffer is the
-// text screen, which shows nothing on a machine without text mode and
-// reads back as 0xFF there, the rules work on a copy of their own, 80x25,
-// and each store goes to the text screen as well: that copy, never that
-// memory, is what scrolls and what attaching shows.
-struct FramebufferScreen {
-    static constexpr unsigned ROW_UNROLL = 4;
-    static constexpr unsigned SCROLL_UNROLL = 8;
-
-    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
-    struct Grid {
-        static constexpr bool WHOLE_GROUPS = false;
-        Char *cells;
-        size_t width, height;
-        uint64_t seen; // the generation they were read in
-        size_t columns() const { return width; }
-        size_t rows() const { return height; }
-    };
-    // NOLINTEND(misc-non-private-member-variables-in-classes)
-    // The cells at buffer and the size in force, read together: again if
-    // an attach took a step meanwhile.
-    static Grid grid()
-    {
-        for (;;) {
-            const uint64_t seen = generation_now();
-            Char *const cells = __atomic_load_n(&buffer, __ATOMIC_RELAXED);
-            const size_t width = print_columns, height = print_rows;
-            if (!generation_still(seen))
-                continue;
-            if (__builtin_expect(cells == text_screen(), 0))
-                return Grid{early_copy(), 80, 25, seen};
-            return Grid{cells, width, height, seen};
-        }
-    }
-    // The cursor a call found is kept within the grid it works on.
-    static size_t within(size_t value, size_t most) { return value < most ? value : most; }
-    // The cursor a call leaves, within the grid it worked on, and so
-    // within the size in force unless an attach took a step since: then
-    // within the size it left. The exchange makes the stores seen before
-    // the generation is read again.
-    static void set_cursor(const Grid &g, size_t r, size_t c)
-    {
-        __atomic_store_n(&row, r, __ATOMIC_RELAXED);
-        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
-        if (!generation_still(g.seen))
-            keep_cursor_within();
-    }
-    static void set_col(const Grid &g, size_t c)
-    {
-        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
-        if (!generation_still(g.seen))
-            keep_cursor_within();
-    }
-    [[gnu::noinline]] static void keep_cursor_within()
-    {
-        for (;;) {
-            const uint64_t seen = generation_now();
-            const size_t width = print_columns, height = print_rows;
-            __atomic_store_n(&row, within(row, height - 1), __ATOMIC_RELAXED);
-            __atomic_exchange_n(&col, within(col, width), __ATOMIC_SEQ_CST);
-            if (generation_still(seen))
-                return;
-        }
-    }
-    template <class To, class Value> static void store(To *to, Value value, const Grid &g)
-    {
-        *to = value;
-        copy_to_text_screen(to, value, g.cells);
-    }
-    static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
-    template <class To> static void move(To *to, const To *from, const Grid &g)
-    {
-        const auto value = *from;
-        *to = value;
-        copy_to_text_screen(to, value, g.cells);
-    }
-    // A scroll touches every cell; the draw at the end finds those that
-    // changed, against what is shown, however many scrolls there were.
-    static void scrolled(const Grid &) { touched_all(); }
-    static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
-    static void show_cell(const Grid &g, size_t index)
-    {
-        draw_cell_stored(g.cells, g.width, g.height, index);
-    }
-};
-
-} // namespace
-
-// The text console's source, with this display: its rules, once for both.
-#define VGATEXT_DISPLAY FramebufferScreen
-#include "vgatext.cpp" // NOLINT(bugprone-suspicious-include)
-
-namespace {
-
-constexpr size_t TEXT_CELLS = NUM_COLS * NUM_ROWS;
-constexpr size_t PALETTE_SIZE = 16;
 
 // Where and how the grid is drawn on the attached framebuffer, and what
 // it shows.
@@ -528,4 +389,123 @@ void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_
     redraw(*g, grid_cells, index, cell_line(*g, index / width, index % width), value);
 }
 
+// Counts the steps of attaching that a call could see half done: the
+// grid's cells, its width and its height each change in a step of their
+// own, and a call that read them with no step between has a grid that
+// its memory holds.
+uint64_t generation = 0;
+
+uint64_t generation_now()
+{
+    return __atomic_load_n(&generation, __ATOMIC_ACQUIRE);
+}
+
+// Re-reads the generation after the reads it guards.
+bool generation_still(uint64_t seen)
+{
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    return __atomic_load_n(&generation, __ATOMIC_RELAXED) == seen;
+}
+
+size_t index_of(const volatile void *to, const Char *cells)
+{
+    return (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(cells)) / sizeof(Char);
+}
+
+// The same store at the same place of the text screen, with the same
+// width, when the cells are the copy that stands for it.
+template <class To, class Value> void copy_to_text_screen(To *to, Value value, const Char *cells)
+{
+    if (cells == early_copy())
+        *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
+}
+
+// The cells are the grid's (or wherever the kernel points buffer); the
+// framebuffer shows them once each operation ends. While buffer is the
+// text screen, which shows nothing on a machine without text mode and
+// reads back as 0xFF there, the rules work on a copy of their own, 80x25,
+// and each store goes to the text screen as well: that copy, never that
+// memory, is what scrolls and what attaching shows.
+struct FramebufferScreen {
+    static constexpr unsigned ROW_UNROLL = 4;
+    static constexpr unsigned SCROLL_UNROLL = 8;
+
+    // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
+    struct Grid {
+        static constexpr bool WHOLE_GROUPS = false;
+        Char *cells;
+        size_t width, height;
+        uint64_t seen; // the generation they were read in
+        size_t columns() const { return width; }
+        size_t rows() const { return height; }
+    };
+    // NOLINTEND(misc-non-private-member-variables-in-classes)
+    // The cells at buffer and the size in force, read together: again if
+    // an attach took a step meanwhile.
+    static Grid grid()
+    {
+        for (;;) {
+            const uint64_t seen = generation_now();
+            Char *const cells = __atomic_load_n(&buffer, __ATOMIC_RELAXED);
+            const size_t width = print_columns, height = print_rows;
+            if (!generation_still(seen))
+                continue;
+            if (__builtin_expect(cells == text_screen(), 0))
+                return Grid{early_copy(), NUM_COLS, NUM_ROWS, seen};
+            return Grid{cells, width, height, seen};
+        }
+    }
+    // The cursor a call found is kept within the grid it works on.
+    static size_t within(size_t value, size_t most) { return value < most ? value : most; }
+    // The cursor a call leaves, within the grid it worked on, and so
+    // within the size in force unless an attach took a step since: then
+    // within the size it left. The exchange makes the stores seen before
+    // the generation is read again.
+    static void set_cursor(const Grid &g, size_t r, size_t c)
+    {
+        __atomic_store_n(&row, r, __ATOMIC_RELAXED);
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        if (!generation_still(g.seen))
+            keep_cursor_within();
+    }
+    static void set_col(const Grid &g, size_t c)
+    {
+        __atomic_exchange_n(&col, c, __ATOMIC_SEQ_CST);
+        if (!generation_still(g.seen))
+            keep_cursor_within();
+    }
+    [[gnu::noinline]] static void keep_cursor_within()
+    {
+        for (;;) {
+            const uint64_t seen = generation_now();
+            const size_t width = print_columns, height = print_rows;
+            __atomic_store_n(&row, within(row, height - 1), __ATOMIC_RELAXED);
+            __atomic_exchange_n(&col, within(col, width), __ATOMIC_SEQ_CST);
+            if (generation_still(seen))
+                return;
+        }
+    }
+    template <class To, class Value> static void store(To *to, Value value, const Grid &g)
+    {
+        *to = value;
+        copy_to_text_screen(to, value, g.cells);
+    }
+    static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
+    template <class To> static void move(To *to, const To *from, const Grid &g)
+    {
+        const auto value = *from;
+        *to = value;
+        copy_to_text_screen(to, value, g.cells);
+    }
+    // A scroll touches every cell; the draw at the end finds those that
+    // changed, against what is shown, however many scrolls there were.
+    static void scrolled(const Grid &) { touched_all(); }
+    static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
+    static void show_cell(const Grid &g, size_t index)
+    {
+        draw_cell_stored(g.cells, g.width, g.height, index);
+    }
+};
+
 } // namespace
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// A second console, built from the same header, for the test suites only.
+// It does what kernel/vgatext.cpp does but is written the plain way, on
+// purpose: print_str and print_text go a character at a time through the
+// same step as print_char, which calls the newline step, every step reads
+// the globals again, and rows are simple loops of 2-byte cells. `make
+// test` runs every suite that checks the console's contract against it
+// too, so that no suite can come to depend
+// on how our own console happens to be built.
+//
+// Included by vgatext.cpp, the text console, and by vgatext-fb.cpp,
+// which gives the operations other names, private to it.
+#pragma once
+
+#include "vgatext.h"
+
+#ifndef CONSOLE_OPERATION
+#define CONSOLE_OPERATION extern "C"
+#endif
+
+Char *buffer = reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
+size_t col = 0;
+size_t row = 0;
+uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
+void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+VGATEXT_GRID_SIZE size_t print_columns = 80;
+VGATEXT_GRID_SIZE size_t print_rows = 25;
+
+// The screen's size; on the framebuffer console that builds this file
+// again, the grid's size in force, read at every step.
+#ifdef SIZE_OF_THE_GRID
+#define WIDTH print_columns
+#define HEIGHT print_rows
+#else
+static const size_t WIDTH = 80;
+static const size_t HEIGHT = 25;
+#endif
+
+static Char *cell_at(size_t x, size_t y)
+{
+    return &buffer[y * WIDTH + x];
+}
+
+CONSOLE_OPERATION void clear_row(size_t which)
+{
+    if (which >= HEIGHT)
+        return;
+    for (size_t x = 0; x < WIDTH; x++)
+        *cell_at(x, which) = Char{' ', color};
+}
+
+CONSOLE_OPERATION void print_clear(void)
+{
+    for (size_t y = 0; y < HEIGHT; y++)
+        clear_row(y);
+}
+
+// Each operation's bytes, once, after they are on the screen.
+static void echo(const char *text, size_t length, uint8_t in_color)
+{
+    void (*to)(const char *, size_t, uint8_t) = print_mirror;
+    if (to != nullptr && length > 0)
+        to(text, length, in_color);
+}
+
+static void newline_only()
+{
+    col = 0;
+    if (row + 1 < HEIGHT) {
+        row++;
+        return;
+    }
+    for (size_t y = 1; y < HEIGHT; y++)
+        for (size_t x = 0; x < WIDTH; x++)
+            *cell_at(x, y - 1) = *cell_at(x, y);
+    clear_row(HEIGHT - 1);
+}
+
+CONSOLE_OPERATION void print_newline(void)
+{
+    const uint8_t was = color;
+    newline_only();
+    echo("\n", 1, was);
+}
+
+static void put_char(char c)
+{
+    if (c == '\n') {
+        newline_only();
+        return;
+    }
+    if (col >= WIDTH)
+        newline_only();
+    *cell_at(col, row) = Char{static_cast<uint8_t>(c), color};
+    col++;
+}
+
+CONSOLE_OPERATION void print_char(char c)
+{
+    const uint8_t was = color;
+    put_char(c);
+    echo(&c, 1, was);
+}
+
+CONSOLE_OPERATION void print_str(const char *text)
+{
+    const uint8_t was = color;
+    size_t n = 0;
+    for (const char *p = text; *p != '\0'; p++, n++)
+        put_char(*p);
+    echo(text, n, was);
+}
+
+CONSOLE_OPERATION void print_text(const char *text, size_t length)
+{
+    const uint8_t was = color;
+    for (size_t i = 0; i < length; i++)
+        put_char(text[i]);
+    echo(text, length, was);
+}
+
+CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
+{
+    color = static_cast<uint8_t>(fg + (bg << 4));
+}
+
+// The cell operations, a cell at a time, with no drawing of their own to
+// hold.
+CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs,
+                                      size_t length, unsigned flags)
+{
+    if (at_row >= HEIGHT || at_col >= WIDTH)
+        return 0;
+    const uint8_t was = color;
+    size_t n = 0;
+    while (n < length && at_col + n < WIDTH) {
+        const bool printable = glyphs[n] >= 0x20 && glyphs[n] < 0x7F;
+        if ((flags & PRINT_PRINTABLE) != 0 && !printable)
+            break;
+        *cell_at(at_col + n, at_row) = Char{static_cast<uint8_t>(glyphs[n]), was};
+        n++;
+    }
+    echo(glyphs, n, was);
+    return n;
+}
+
+CONSOLE_OPERATION void print_erase(size_t at_row, size_t at_col, size_t count, unsigned)
+{
+    if (at_row >= HEIGHT || at_col >= WIDTH)
+        return;
+    for (size_t i = at_row * WIDTH + at_col; count > 0 && i < WIDTH * HEIGHT; i++, count--)
+        buffer[i] = Char{' ', color};
+}
+
+CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned)
+{
+    if (at_row >= HEIGHT || to >= WIDTH || from >= WIDTH)
+        return;
+    size_t n = 0;
+    while (n < count && to + n < WIDTH && from + n < WIDTH)
+        n++;
+    if (to < from)
+        for (size_t i = 0; i < n; i++)
+            *cell_at(to + i, at_row) = *cell_at(from + i, at_row);
+    else
+        for (size_t i = n; i > 0; i--)
+            *cell_at(to + i - 1, at_row) = *cell_at(from + i - 1, at_row);
+}
+
+// Rows one at a time, each a line further, as many times as lines, or as
+// rows there are: after that every row is blank.
+CONSOLE_OPERATION void print_scroll_up(size_t top, size_t end, size_t lines, unsigned)
+{
+    if (end > HEIGHT)
+        end = HEIGHT;
+    for (size_t k = 0; k < lines && top + k < end; k++) {
+        for (size_t y = top; y + 1 < end; y++)
+            for (size_t x = 0; x < WIDTH; x++)
+                *cell_at(x, y) = *cell_at(x, y + 1);
+        clear_row(end - 1);
+    }
+}
+
+CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, unsigned)
+{
+    if (end > HEIGHT)
+        end = HEIGHT;
+    for (size_t k = 0; k < lines && top + k < end; k++) {
+        for (size_t y = end - 1; y > top; y--)
+            for (size_t x = 0; x < WIDTH; x++)
+                *cell_at(x, y) = *cell_at(x, y - 1);
+        clear_row(top);
+    }
+}
+
+CONSOLE_OPERATION void print_show(void) {}
