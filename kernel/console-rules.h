@@ -256,7 +256,7 @@ bool glyph(const Glyphs &text, size_t i)
         return false;
     uint32_t four;
     __builtin_memcpy(&four, text.next, sizeof four);
-    if (!all_printable(four))
+    if (unprintable(four))
         return false;
     group |= spread(four);
     return true;
@@ -404,6 +404,8 @@ void finish(const Grid &g, unsigned flags)
 
 // The exported operations work through the private helpers above, on the
 // one copy of the state each call takes, and not through each other.
+// Defined here, in the one object that includes the rules.
+// NOLINTBEGIN(misc-definitions-in-headers)
 extern "C" {
 
 // The frame buffer's address is a hardware fact, so an integer.
@@ -542,3 +544,4 @@ void print_set_color(uint8_t foreground, uint8_t background)
 }
 
 } // extern "C"
+// NOLINTEND(misc-definitions-in-headers)

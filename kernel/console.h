@@ -51,33 +51,34 @@ constexpr uint8_t PALETTE[PALETTE_SIZE][3] = {
 constexpr uint8_t ANSI_ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Printable ASCII, 0x20-0x7E: the bytes every layer shows as themselves.
-constexpr bool printable(uint32_t code)
+template <class Code> constexpr bool printable(Code code)
 {
-    return code - 0x20 < 0x5F;
+    return static_cast<Code>(code - 0x20) < 0x5F;
 }
 
 // The same for every byte of a word (four bytes, or eight): a high bit
-// where a byte is under 0x20, or 0x7F and up. A borrow or a carry
-// between bytes only comes from such a byte, so a word flagged wrongly
-// holds one anyway.
-template <class Word> constexpr bool all_printable(Word w)
+// where a byte is under 0x20, or 0x7F and up, none where all are
+// printable. A borrow or a carry between bytes only comes from such a
+// byte, so a word flagged wrongly holds one anyway.
+constexpr uint32_t unprintable(uint32_t four)
 {
-    constexpr Word ONES = static_cast<Word>(~Word{0}) / 0xFF;
-    return ((w - ONES * 0x20) | (w + ONES) | w) & (ONES * 0x80) ? false : true;
+    return ((four - 0x20202020u) | (four + 0x01010101u) | four) & 0x80808080u;
+}
+constexpr uint64_t unprintable(uint64_t eight)
+{
+    return ((eight - 0x2020202020202020u) | (eight + 0x0101010101010101u) | eight) &
+           0x8080808080808080u;
 }
 
-// Writes value in decimal at out, most significant digit first; returns
-// the digits' count, at most 20.
-inline size_t decimal(uint64_t value, char *out)
+// Writes value in decimal at out, most significant digit first, in place;
+// returns the digits' count, at most 10.
+inline size_t decimal(uint32_t value, char *out)
 {
-    char digits[20];
-    size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = digits[n - 1 - i];
+    size_t n = 1;
+    for (uint32_t rest = value; rest >= 10; rest /= 10)
+        ++n;
+    for (size_t i = n; i-- > 0; value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
     return n;
 }
 

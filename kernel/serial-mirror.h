@@ -10,7 +10,7 @@
 #include "cp437-unicode.h"
 #include "vgaserial.h"
 
-// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
 
 namespace {
 
@@ -131,8 +131,10 @@ void mirror(const char *text, size_t length, uint8_t attribute)
 }
 
 } // namespace
-// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
 
+// Defined here, in the one object that includes the mirror.
+// NOLINTBEGIN(misc-definitions-in-headers)
 extern "C" {
 
 int print_serial_attach(uint16_t port)
@@ -178,3 +180,4 @@ const char *print_serial_result_name(int result)
 }
 
 } // extern "C"
+// NOLINTEND(misc-definitions-in-headers)

@@ -223,7 +223,7 @@ const char *printable_end(const char *p, const char *end)
     while (end - p >= 8) {
         uint64_t w;
         __builtin_memcpy(&w, p, sizeof w);
-        if (!all_printable(w))
+        if (unprintable(w))
             break;
         p += 8;
     }
@@ -938,11 +938,11 @@ void Terminal::reply(const char *text, size_t n)
 // ESC [ row ; col R, counted from 1.
 void Terminal::report_position()
 {
-    char text[48] = {ESC, '['};
+    char text[24] = {ESC, '['}; // the grid is at most 65535 cells each way
     size_t n = 2;
-    n += decimal(r + 1, text + n);
+    n += decimal(static_cast<uint32_t>(r + 1), text + n);
     text[n++] = ';';
-    n += decimal((c < columns ? c : columns - 1) + 1, text + n);
+    n += decimal(static_cast<uint32_t>((c < columns ? c : columns - 1) + 1), text + n);
     text[n++] = 'R';
     reply(text, n);
 }

@@ -24,7 +24,7 @@
 #include "vgatext-fb-pixels.h"
 #include "vgatext-fb.h"
 
-// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
 namespace {
 
 // Where and how the grid is drawn on the attached framebuffer, and what
@@ -508,4 +508,4 @@ struct FramebufferScreen {
 };
 
 } // namespace
-// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
