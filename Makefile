@@ -98,56 +98,30 @@ $(BUILD)/compiler: FORCE
 	    echo '$(CXX) $(KERNEL_CXXFLAGS) $(CONSOLE) $(FB_CONSOLE)' >$@
 FORCE:
 
-$(BUILD)/vgatext.o: $(CONSOLE) kernel/vgatext.h kernel/console.h kernel/console-rules.h $(BUILD)/compiler
+# The objects a kernel links: one rule, each from its source in kernel/
+# (the two consoles' from CONSOLE and FB_CONSOLE), with the flags of its
+# own beside it. The compiler writes each one's header dependencies
+# (-MMD -MP), and make reads them back.
+KERNEL_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o
+SOURCE_vgatext.o    := $(CONSOLE)
+SOURCE_vgatext-fb.o := $(FB_CONSOLE)
+# The formatter's, the framebuffer console's and the terminal's stack is
+# checked (stack-*): the compiler reports each function's frame.
+CXXFLAGS_vgatext-fb.o   := -fstack-usage
+CXXFLAGS_print_format.o := -fstack-usage
+CXXFLAGS_vgaterm.o      := -fstack-usage
+DEPFLAGS := -MMD -MP
+.SECONDEXPANSION:
+$(addprefix $(BUILD)/,$(KERNEL_OBJECTS)): $(BUILD)/%.o: $$(or $$(SOURCE_$$*.o),kernel/$$*.cpp) $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
-
-# The console on a pixel framebuffer: the same rules, built again with a
-# display that draws (both include the rules, kernel/console-rules.h).
-# Its stack is checked as the formatter's is.
-FB_DEPS := kernel/vgatext-fb.h kernel/vgatext-fb-display.h kernel/vgatext-fb-pixels.h kernel/vgatext.h \
-           kernel/console.h kernel/console-rules.h kernel/cp437-font.h
-$(BUILD)/vgatext-fb.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS) $(BUILD)/compiler
-	@./scripts/need $(CXX)
-	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -Ikernel -c $< -o $@
-
-# The formatter, a companion object with the console's flags. The compiler
-# also writes the stack each of its functions uses, for the stack check.
-$(BUILD)/print_format.o: kernel/print_format.cpp kernel/print_format.h kernel/vgatext.h $(BUILD)/compiler
-	@./scripts/need $(CXX)
-	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
-
-# The serial port, a companion object of its own, through the console's
-# print_mirror: the console does no port I/O.
-$(BUILD)/vgaserial.o: kernel/vgaserial.cpp kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h \
-                      kernel/cp437-unicode.h kernel/vgatext.h $(BUILD)/compiler
-	@./scripts/need $(CXX)
-	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
-
-# The terminal, a companion object over either console's cell operations,
-# which calls the cursor companion for ?25. Its stack is checked too.
-$(BUILD)/vgaterm.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/console.h kernel/cp437-unicode.h kernel/vgacursor.h \
-                    kernel/vgatext.h \
-                    $(BUILD)/compiler
-	@./scripts/need $(CXX)
-	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -fstack-usage -c $< -o $@
-
-# The hardware cursor, a companion object of its own: the console never
-# touches the CRT controller.
-$(BUILD)/vgacursor.o: kernel/vgacursor.cpp kernel/vgacursor.h kernel/console.h kernel/vgatext.h $(BUILD)/compiler
-	@./scripts/need $(CXX)
-	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+	$(CXX) $(KERNEL_CXXFLAGS) $(CXXFLAGS_$*.o) $(DEPFLAGS) -Ikernel -c $< -o $@
+-include $(wildcard $(BUILD)/*.d $(BUILD)/kernel/*.d)
 
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
-	$(CXX) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TOOL_LDFLAGS) $< -o $@
 
 # The console as archives, one a back end, each with the formatter and
 # the cursor companion: a kernel's link takes only the members it calls.
@@ -223,44 +197,40 @@ BOCHS_TOOLS  := bochs /usr/share/bochs/BIOS-bochs-latest /usr/share/vgabios/vgab
 
 $(BUILD)/kernel/%.o: demo/%.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -c $< -o $@
+	$(CXX) $(DEPFLAGS) -c $< -o $@
 
-$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp demo/io.h demo/keyboard.h kernel/vgatext.h \
-                               kernel/vgatext-fb.h kernel/print_format.h kernel/vgaserial.h kernel/vgaterm.h \
-                               $(BUILD)/compiler
+$(BUILD)/kernel/vostel-demo.o: demo/demo.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/keyboard.o: demo/keyboard.cpp demo/keyboard.h demo/io.h $(BUILD)/compiler
+$(BUILD)/kernel/keyboard.o: demo/keyboard.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -c $< -o $@
 
 $(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaterm.o \
                                  $(BUILD)/vgaserial.o
 
-$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/scenarios.h tests/console/model.h tests/console/ops.h kernel/vgatext.h kernel/vgacursor.h kernel/vgaserial.h kernel/vgaterm.h $(BUILD)/compiler
+$(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
 # The bench kernel: the benchmark's operations on the VGA adapter, this
 # console beside the baseline.
-$(BUILD)/kernel/bench-kernel.o: bench/guest.cpp bench/operations.h bench/baseline.h bench/timing.h demo/io.h \
-                                kernel/vgatext.h kernel/print_format.h $(BUILD)/compiler
+$(BUILD)/kernel/bench-kernel.o: bench/guest.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/baseline.o: bench/baseline.cpp bench/baseline.h kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/kernel/baseline.o: bench/baseline.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
 $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/kernel/baseline.o $(BUILD)/print_format.o
 
 # The framebuffer bench kernel: the framebuffer operations on the adapter's
 # linear framebuffer, the framebuffer console beside its baseline.
-$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/timing.h demo/io.h demo/vbe.h \
-                                   kernel/print_format.h $(FB_DEPS) $(BUILD)/compiler
+$(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
 $(BUILD)/kernel/bench-fb-kernel.elf: $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
 
@@ -279,7 +249,7 @@ $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o
 # in the top 2 GiB. The same boot code and scenarios.
 $(BUILD)/kernel/boot-low.o: demo/boot.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -DIDENTITY_ONLY -c $< -o $@
+	$(CXX) $(DEPFLAGS) -DIDENTITY_ONLY -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/test-kernel.o \
                                      $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o \
@@ -292,12 +262,11 @@ $(BUILD)/kernel/test-kernel-low.elf: $(BUILD)/kernel/boot-low.o $(BUILD)/kernel/
 # GRUB then sets up under BIOS too (by VBE). One image holds both.
 $(BUILD)/kernel/boot-vbe.o: demo/boot.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -DFRAMEBUFFER_WIDTH=1280 -DFRAMEBUFFER_HEIGHT=800 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
+	$(CXX) $(DEPFLAGS) -DFRAMEBUFFER_WIDTH=1280 -DFRAMEBUFFER_HEIGHT=800 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
 
-$(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp demo/io.h tests/emulator/multiboot2.h tests/emulator/scenarios.h \
-                                  tests/console/model.h tests/console/ops.h kernel/vgaterm.h $(FB_DEPS) $(BUILD)/compiler
+$(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/test-kernel-fb.o \
                                      $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
@@ -317,7 +286,7 @@ $(BUILD)/test-kernel-grid.iso: tests/emulator/grub-fb-grid.cfg $(BUILD)/kernel/t
 # and GRUB hands out: a BIOS image of its own.
 $(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -DFRAMEBUFFER_WIDTH=1024 -DFRAMEBUFFER_HEIGHT=768 -DFRAMEBUFFER_DEPTH=16 -c $< -o $@
+	$(CXX) $(DEPFLAGS) -DFRAMEBUFFER_WIDTH=1024 -DFRAMEBUFFER_HEIGHT=768 -DFRAMEBUFFER_DEPTH=16 -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe16.elf: $(BUILD)/kernel/boot-vbe16.o $(BUILD)/kernel/test-kernel-fb.o \
                                        $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
@@ -332,25 +301,23 @@ $(BUILD)/test-kernel-vbe16.iso: GRUB_CFG := demo/grub.cfg
 # compiled at -O0, as a debug kernel builds it, for `make smp-rate`.
 $(BUILD)/kernel/boot-smp.o: demo/boot.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -DSMP -c $< -o $@
+	$(CXX) $(DEPFLAGS) -DSMP -c $< -o $@
 
 $(BUILD)/kernel/guard-%.o: tests/smp/guard.S $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) -DSIDE=$* -c $< -o $@
+	$(CXX) $(DEPFLAGS) -DSIDE=$* -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp demo/io.h kernel/vgatext.h kernel/vgaserial.h kernel/print_format.h \
-                              kernel/vgaterm.h $(BUILD)/compiler
+$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp demo/io.h demo/vbe.h kernel/print_format.h kernel/vgaserial.h kernel/vgaterm.h $(FB_DEPS) \
-                                 $(BUILD)/compiler
+$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) kernel/vgatext.h $(BUILD)/compiler
+$(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) $(BUILD)/compiler
 	@mkdir -p $(@D)
-	$(CXX) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
+	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
 
 SMP_LINK = ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o \
            $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o \
@@ -431,98 +398,94 @@ screenshot: $(BUILD)/vostel-demo.iso
 
 CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
 CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
-FB_TEST_HDR      := tests/framebuffer/framebuffer.h tests/framebuffer/plain-store.h tests/framebuffer/access-counter.h \
-                    tests/emulator/scenarios.h \
-                    $(CONSOLE_TEST_HDR) $(FB_DEPS)
 
-$(BUILD)/c_api.o: tests/console/c_api.c kernel/vgatext.h $(BUILD)/compiler
-	$(CC) $(HOST_CFLAGS) -Ikernel -c $< -o $@
-
-$(BUILD)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) $(BUILD)/c_api.o $(BUILD)/vgatext.o
+# The console suite's sources, an object each, which the text and the
+# framebuffer programs share.
+CONSOLE_TEST_OBJ := $(patsubst %.cpp,$(BUILD)/%.o,$(CONSOLE_TEST_SRC))
+$(BUILD)/tests/%.o: tests/%.cpp $(BUILD)/compiler
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
-	    $(BUILD)/c_api.o $(BUILD)/vgatext.o $(GTEST) -o $@
+	@mkdir -p $(@D)
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
+-include $(wildcard $(BUILD)/tests/*/*.d)
+
+$(BUILD)/c_api.o: tests/console/c_api.c $(BUILD)/compiler
+	$(CC) $(DEPFLAGS) $(HOST_CFLAGS) -Ikernel -c $< -o $@
+
+$(BUILD)/console-test: $(CONSOLE_TEST_OBJ) $(BUILD)/c_api.o $(BUILD)/vgatext.o
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) $^ $(GTEST) -o $@
 
 # The same tests on the framebuffer console, with a framebuffer attached.
-$(BUILD)/console-fb-test: $(CONSOLE_TEST_SRC) $(FB_TEST_HDR) tests/framebuffer/attached.cpp $(BUILD)/c_api.o \
+$(BUILD)/console-fb-test: $(CONSOLE_TEST_OBJ) $(BUILD)/tests/framebuffer/attached.o $(BUILD)/c_api.o \
                           $(BUILD)/vgatext-fb.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
-	    tests/framebuffer/attached.cpp $(BUILD)/c_api.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
+	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) $^ $(GTEST) -o $@
 
-$(BUILD)/qemu-expect: tests/emulator/expect.cpp tests/emulator/scenarios.h tests/serial/cp437.h $(CONSOLE_TEST_HDR) \
-                      kernel/vgaterm.h $(BUILD)/vgatext.o $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
+$(BUILD)/qemu-expect: tests/emulator/expect.cpp $(BUILD)/vgatext.o $(BUILD)/vgaterm.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
 	    $(BUILD)/vgatext.o -o $@
 
-$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp tests/serial/cp437.h $(FB_TEST_HDR) kernel/vgaterm.h \
-                         $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -Itests/serial $< \
+$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -Itests/serial $< \
 	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
 
-$(BUILD)/format-test: tests/format/format_test.cpp tests/format/oracle.h tests/format/c_format.c \
-                      tests/console/screen.h $(BUILD)/print_format.o $(BUILD)/vgatext.o
+$(BUILD)/format-test: tests/format/format_test.cpp tests/format/c_format.c $(BUILD)/print_format.o \
+                      $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CC) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
+	$(CC) $(DEPFLAGS) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
 	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # A terminal (libvterm) reading the test kernel's serial output, beside
 # the screen the kernel read back.
-$(BUILD)/terminal-check: tests/emulator/terminal-check.cpp tests/serial/cp437.h
+$(BUILD)/terminal-check: tests/emulator/terminal-check.cpp
 	@./scripts/need /usr/include/vterm.h
 	@mkdir -p $(@D)
-	$(CXX) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
 
 # The terminal layer on each console object, the cursor companion's calls
 # recorded; on the framebuffer console every row is checked on its pixels
 # too.
-TERM_TEST_HDR := tests/console/screen.h kernel/vgaterm.h kernel/vgatext.h
-$(BUILD)/term-test: tests/terminal/terminal_test.cpp $(TERM_TEST_HDR) $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
+$(BUILD)/term-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
 	    $(GTEST) -o $@
-$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(TERM_TEST_HDR) $(FB_TEST_HDR) $(BUILD)/vgaterm.o \
-                       $(BUILD)/vgatext-fb.o
+$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
 	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 # The terminal layer beside libvterm on random streams.
-$(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp tests/serial/cp437.h $(TERM_TEST_HDR) tests/console/ops.h \
-                          $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
+$(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h /usr/include/vterm.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
 	    $(BUILD)/vgatext.o -lvterm $(GTEST) -o $@
 
 # The serial companion's source with its port and interrupt flag given to
 # the test's stand-ins, mirroring the console object.
-$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/vgaserial-host.cpp tests/serial/serial-stand-in.h \
-                      tests/serial/cp437.h kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h \
-                      kernel/vgatext.h $(BUILD)/vgatext.o
+$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/vgaserial-host.cpp tests/serial/cp437.h \
+                      $(BUILD)/vgatext.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/serial $< \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/serial $< \
 	    tests/serial/vgaserial-host.cpp $(BUILD)/vgatext.o $(GTEST) -o $@
 
 # The framebuffer console's pixels on host framebuffers with guard pages.
-$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(FB_TEST_HDR) $(BUILD)/vgatext-fb.o
+$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(BUILD)/vgatext-fb.o
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator $< \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator $< \
 	    $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 # A call nested in another at any instruction, as from an interrupt
 # handler; the outer call is single-stepped.
 # Linked statically: a fork at every step is most of its time, and a
 # static program forks faster and binds no symbol in each child.
-$(BUILD)/nested-test: tests/nested/nested_test.cpp tests/emulator/scenarios.h $(CONSOLE_TEST_HDR) \
-                      kernel/print_format.h kernel/vgaterm.h $(BUILD)/vgatext.o $(BUILD)/print_format.o \
+$(BUILD)/nested-test: tests/nested/nested_test.cpp $(BUILD)/vgatext.o $(BUILD)/print_format.o \
                       $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
 	    $(BUILD)/vgaterm.o $(BUILD)/vgatext.o -o $@
 
 # The same on the framebuffer console, drawing as well.
-$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(FB_TEST_HDR) kernel/print_format.h kernel/vgaterm.h \
-                         $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) -static -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator -Itests/framebuffer \
+$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o \
+                         $(BUILD)/vgaterm.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -static -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator -Itests/framebuffer \
 	    $< $(BUILD)/print_format.o $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
 
 RUSTC   ?= rustc
@@ -662,6 +625,7 @@ check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vost
 
 # The console source under AddressSanitizer and UBSan, and the fuzzer.
 SAN := build/sanitize
+-include $(wildcard $(SAN)/*.d)
 
 $(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c $(CONSOLE)
 	@./scripts/need $(CLANGXX) /usr/include/gtest/gtest.h
@@ -678,51 +642,51 @@ $(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api
 FUZZ_COVERAGE := -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
 FUZZ_JOBS     ?= $(shell nproc)
 
-$(SAN)/vgatext-fuzz.o: $(CONSOLE) kernel/vgatext.h
+$(SAN)/vgatext-fuzz.o: $(CONSOLE)
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
 
-$(SAN)/%.o: tests/fuzz/%.cpp $(CONSOLE_TEST_HDR)
+$(SAN)/%.o: tests/fuzz/%.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
 
-$(SAN)/print_format-fuzz.o: kernel/print_format.cpp kernel/print_format.h
+$(SAN)/print_format-fuzz.o: kernel/print_format.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
 
 $(SAN)/fuzz_format.o: tests/format/oracle.h kernel/print_format.h
 
 # The same target on the framebuffer console.
-$(SAN)/vgatext-fb-fuzz.o: $(FB_CONSOLE) $(CONSOLE) $(FB_DEPS)
+$(SAN)/vgatext-fb-fuzz.o: $(FB_CONSOLE) $(CONSOLE)
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
 
-$(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp $(FB_TEST_HDR)
+$(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
 # The terminal layer on either console, on arbitrary bytes.
-$(SAN)/vgaterm-fuzz.o: kernel/vgaterm.cpp kernel/vgaterm.h kernel/cp437-unicode.h kernel/vgatext.h
+$(SAN)/vgaterm-fuzz.o: kernel/vgaterm.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
 
 $(SAN)/fuzz_term.o: kernel/vgaterm.h
-$(SAN)/fuzz_term_fb.o: tests/fuzz/fuzz_term.cpp kernel/vgaterm.h $(FB_TEST_HDR)
+$(SAN)/fuzz_term_fb.o: tests/fuzz/fuzz_term.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
 # The framebuffer object's Multiboot2 tag walker, on random blocks.
-$(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp $(FB_TEST_HDR)
+$(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
 $(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-multiboot2: $(SAN)/fuzz_multiboot2.o $(SAN)/vgatext-fb-fuzz.o
@@ -740,7 +704,7 @@ $(SAN)/fuzz-term-fb:
 $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 	@./scripts/need $(CLANGXX)
 	@mkdir -p $(@D)
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer $< -o $@
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer $< -o $@
 
 # The host tests under the sanitizers, the corpus replayed and 20 s of
 # fuzzing: contract suites, run on the alternative console too.
@@ -867,16 +831,14 @@ $(BUILD)/bench $(BUILD)/bench-libc: bench/bench.cpp bench/operations.h bench/ter
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp bench/operations-fb.h bench/baseline-fb.h bench/terminal.h \
-                  tests/framebuffer/plain-store.h kernel/vgaterm.h $(FB_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o \
+$(BUILD)/bench-fb: bench/bench_fb.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o \
 	    -Wl,--strip-debug -o $@
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.
-$(BUILD)/bench-serial: bench/bench_serial.cpp bench/vgaserial-bench.cpp bench/serial-stand-in.h \
-                       kernel/serial-mirror.h kernel/console.h kernel/vgaserial.h $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) -static -Ikernel -Ibench $< \
+$(BUILD)/bench-serial: bench/bench_serial.cpp bench/vgaserial-bench.cpp $(BUILD)/vgatext.o
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -static -Ikernel -Ibench $< \
 	    bench/vgaserial-bench.cpp $(BUILD)/vgatext.o -Wl,--strip-debug -o $@
 
 bench:
