@@ -117,6 +117,8 @@ $(addprefix $(BUILD)/,$(KERNEL_OBJECTS)): $(BUILD)/%.o: $$(or $$(SOURCE_$$*.o),k
 	@mkdir -p $(@D)
 	$(CXX) $(KERNEL_CXXFLAGS) $(CXXFLAGS_$*.o) $(DEPFLAGS) -Ikernel -c $< -o $@
 -include $(wildcard $(BUILD)/*.d $(BUILD)/kernel/*.d)
+# The frames the compiler reports come with the object.
+$(BUILD)/%.su: $(BUILD)/%.o ;
 
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
@@ -295,42 +297,6 @@ $(BUILD)/kernel/test-kernel-vbe16.elf: $(BUILD)/kernel/boot-vbe16.o $(BUILD)/ker
 
 $(BUILD)/test-kernel-vbe16.iso: GRUB_CFG := demo/grub.cfg
 
-# The several-CPU kernel: the boot code with its trampoline for the other
-# processors, and the console object linked between two guard pages. A
-# flat image, booted with -kernel and -smp 4. Also built on the console
-# compiled at -O0, as a debug kernel builds it, for `make smp-rate`.
-$(BUILD)/kernel/boot-smp.o: demo/boot.S $(BUILD)/compiler
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) -DSMP -c $< -o $@
-
-$(BUILD)/kernel/guard-%.o: tests/smp/guard.S $(BUILD)/compiler
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) -DSIDE=$* -c $< -o $@
-
-$(BUILD)/kernel/smp-kernel.o: tests/smp/smp_kernel.cpp $(BUILD)/compiler
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
-
-$(BUILD)/kernel/smp-kernel-fb.o: tests/smp/smp_kernel.cpp $(BUILD)/compiler
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -c $< -o $@
-
-$(BUILD)/kernel/vgatext-O0.o: $(CONSOLE) $(BUILD)/compiler
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -O0 -Ikernel -c $< -o $@
-
-SMP_LINK = ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o \
-           $(1) $(BUILD)/kernel/guard-after.o $(2) $(BUILD)/print_format.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o \
-           $(BUILD)/vgacursor.o
-SMP_DEPS = $(BUILD)/kernel/boot-smp.o $(BUILD)/kernel/guard-before.o $(BUILD)/kernel/guard-after.o \
-           $(BUILD)/print_format.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
-$(BUILD)/kernel/smp-kernel.elf: $(SMP_DEPS) $(BUILD)/vgatext.o $(BUILD)/kernel/smp-kernel.o
-	$(call SMP_LINK,$(BUILD)/vgatext.o,$(BUILD)/kernel/smp-kernel.o)
-$(BUILD)/kernel/smp-kernel-fb.elf: $(SMP_DEPS) $(BUILD)/vgatext-fb.o $(BUILD)/kernel/smp-kernel-fb.o
-	$(call SMP_LINK,$(BUILD)/vgatext-fb.o,$(BUILD)/kernel/smp-kernel-fb.o)
-$(BUILD)/kernel/smp-kernel-O0.elf: $(SMP_DEPS) $(BUILD)/kernel/vgatext-O0.o $(BUILD)/kernel/smp-kernel.o
-	$(call SMP_LINK,$(BUILD)/kernel/vgatext-O0.o,$(BUILD)/kernel/smp-kernel.o)
-
 # A GRUB rescue image: BIOS boot from CD or, written raw, from a USB stick,
 # and UEFI boot where GRUB's EFI files are installed. xorriso takes its
 # volume and file dates from these commands, not from SOURCE_DATE_EPOCH,
@@ -394,367 +360,76 @@ screenshot: $(BUILD)/vostel-demo.iso
 
 # ---------------------------------------------------------------------------
 # Tests. `make test` checks the GCC and the Clang build of everything, then
-# the sanitizer and fuzzer builds, and adds it all up.
-
-CONSOLE_TEST_SRC := tests/console/console_test.cpp tests/console/random_test.cpp
-CONSOLE_TEST_HDR := $(wildcard tests/console/*.h) kernel/vgatext.h
-
-# The console suite's sources, an object each, which the text and the
-# framebuffer programs share.
-CONSOLE_TEST_OBJ := $(patsubst %.cpp,$(BUILD)/%.o,$(CONSOLE_TEST_SRC))
-$(BUILD)/tests/%.o: tests/%.cpp $(BUILD)/compiler
-	@./scripts/need /usr/include/gtest/gtest.h
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
--include $(wildcard $(BUILD)/tests/*/*.d)
-
-$(BUILD)/c_api.o: tests/console/c_api.c $(BUILD)/compiler
-	$(CC) $(DEPFLAGS) $(HOST_CFLAGS) -Ikernel -c $< -o $@
-
-$(BUILD)/console-test: $(CONSOLE_TEST_OBJ) $(BUILD)/c_api.o $(BUILD)/vgatext.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) $^ $(GTEST) -o $@
-
-# The same tests on the framebuffer console, with a framebuffer attached.
-$(BUILD)/console-fb-test: $(CONSOLE_TEST_OBJ) $(BUILD)/tests/framebuffer/attached.o $(BUILD)/c_api.o \
-                          $(BUILD)/vgatext-fb.o
-	$(CXX) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) $^ $(GTEST) -o $@
-
-$(BUILD)/qemu-expect: tests/emulator/expect.cpp $(BUILD)/vgatext.o $(BUILD)/vgaterm.o
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
-	    $(BUILD)/vgatext.o -o $@
-
-$(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -Itests/serial $< \
-	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
-
-$(BUILD)/format-test: tests/format/format_test.cpp tests/format/c_format.c $(BUILD)/print_format.o \
-                      $(BUILD)/vgatext.o
-	@./scripts/need /usr/include/gtest/gtest.h
-	$(CC) $(DEPFLAGS) $(HOST_CFLAGS) -Ikernel -c tests/format/c_format.c -o $(BUILD)/c_format.o
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/c_format.o \
-	    $(BUILD)/print_format.o $(BUILD)/vgatext.o $(GTEST) -o $@
-
-# A terminal (libvterm) reading the test kernel's serial output, beside
-# the screen the kernel read back.
-$(BUILD)/terminal-check: tests/emulator/terminal-check.cpp
-	@./scripts/need /usr/include/vterm.h
-	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
-
-# The terminal layer on each console object, the cursor companion's calls
-# recorded; on the framebuffer console every row is checked on its pixels
-# too.
-$(BUILD)/term-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
-	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
-	    $(GTEST) -o $@
-$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o
-	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
-	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
-
-# The terminal layer beside libvterm on random streams.
-$(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext.o
-	@./scripts/need /usr/include/gtest/gtest.h /usr/include/vterm.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
-	    $(BUILD)/vgatext.o -lvterm $(GTEST) -o $@
-
-# The serial companion's source with its port and interrupt flag given to
-# the test's stand-ins, mirroring the console object.
-$(BUILD)/serial-test: tests/serial/serial_test.cpp tests/serial/vgaserial-host.cpp tests/serial/cp437.h \
-                      $(BUILD)/vgatext.o
-	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/serial $< \
-	    tests/serial/vgaserial-host.cpp $(BUILD)/vgatext.o $(GTEST) -o $@
-
-# The framebuffer console's pixels on host framebuffers with guard pages.
-$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(BUILD)/vgatext-fb.o
-	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator $< \
-	    $(BUILD)/vgatext-fb.o $(GTEST) -o $@
-
-# A call nested in another at any instruction, as from an interrupt
-# handler; the outer call is single-stepped.
-# Linked statically: a fork at every step is most of its time, and a
-# static program forks faster and binds no symbol in each child.
-$(BUILD)/nested-test: tests/nested/nested_test.cpp $(BUILD)/vgatext.o $(BUILD)/print_format.o \
-                      $(BUILD)/vgaterm.o
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -static -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/print_format.o \
-	    $(BUILD)/vgaterm.o $(BUILD)/vgatext.o -o $@
-
-# The same on the framebuffer console, drawing as well.
-$(BUILD)/nested-fb-test: tests/nested/nested_test.cpp $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o \
-                         $(BUILD)/vgaterm.o
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -static -DVGATEXT_FB -Ikernel -Itests/console -Itests/emulator -Itests/framebuffer \
-	    $< $(BUILD)/print_format.o $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -o $@
-
-RUSTC   ?= rustc
-
-# Several CPUs printing at once, each interrupted by its timer, which
-# prints too: the guarantee nested-* checks, on four processors in QEMU.
-# Beyond the contract as nested-* is. Each storm is the kernel's command
-# line; KVM here may be a paravirtual one, on which a framebuffer storm
-# is a hundred times slower than under TCG, hence the small ones. The
-# framebuffer kernel needs no VGA BIOS, so it boots on qboot, seconds
-# sooner under such a KVM. `make test` boots the Clang objects under TCG
-# alone (SMP_NO_KVM): such a KVM costs more than the rest of the storm.
-SMP_TCG    := rounds=200 interrupts=400 period=400000
-SMP_FB_TCG := rounds=500 interrupts=1000 period=400000
-SMP_KVM    := rounds=20 interrupts=30 period=400000
-SMP_FB_KVM := rounds=1 interrupts=10 period=400000
-SMP_GRID   := rounds=200 interrupts=400 period=400000 grid
-QBOOT      := /usr/share/qemu/qboot.rom
-check-smp: $(BUILD)/smp-kernel.bin $(BUILD)/smp-kernel-fb.bin
-	@./scripts/need qemu-system-x86_64 $(QBOOT)
-	@$(SUITE) smp-$(TAG) tests/smp/run-smp.sh $< $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
-	@$(SUITE) smp-fb-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
-	    '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
-	@$(SUITE) smp-fb-grid-$(TAG) tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/grid '$(SMP_GRID)' - \
-	    -bios $(QBOOT)
-
-# How often the storm catches the alternative console built at -O0, as a
-# debug kernel builds it: that console stores at col + 80 * row after
-# reading them again. SMP_RUNS boots under each accelerator.
-SMP_RUNS ?= 20
-smp-rate:
-	@$(MAKE) --no-print-directory build/alternative/smp-kernel-O0.bin $(ALTERNATIVE)
-	tests/smp/rate.sh build/alternative/smp-kernel-O0.bin $(SMP_RUNS) '$(SMP_TCG)' '$(SMP_KVM)'
-
-# The console from languages other than C and C++: a Rust program (no_std
-# declarations, built as a non-PIE executable like the tests above) and one
-# in assembly with no C library.
-$(BUILD)/interop-rust: tests/interop/interop.rs $(BUILD)/vgatext.o
-	@./scripts/need $(RUSTC)
-	$(RUSTC) -O --edition 2021 -C relocation-model=static -C link-arg=$(BUILD)/vgatext.o $< -o $@
-
-$(BUILD)/interop-asm: tests/interop/interop.S $(BUILD)/vgatext.o
-	$(CC) -nostdlib -static $^ -o $@
-
+# the sanitizer and fuzzer builds, and adds it all up (tests/README.md).
+#
+# Each folder of tests/ declares its suites in its suites.mk, as data: the
+# rules that build its programs, and for each suite a line that adds its
+# name to a tier and one that gives its command, NAME_RUN. Make builds
+# what the command names under $(BUILD) or $(SAN), and NAME_NEEDS; it
+# installs NAME_TOOLS if any is missing. The tiers:
+#   CONTRACT_HOST       the contract, on the host: every correct console
+#   CONTRACT_EMULATORS  passes these, and make test runs them on the
+#   SANITIZED           alternative console of tests/alternative/ too;
+#                       the emulator suites mostly wait on a guest, so
+#                       they run beside the host ones
+#   OWN                 our own build's properties: beyond the contract
+#                       (nested calls, the stack), or of our build (the
+#                       tool, the installed library, the same bytes)
+#   SMP                 our own, several CPUs in QEMU
+#   ONCE                the formatter's fuzzing, whichever console
+#   GATES               our own scripts, on fixtures
+#   LINTS               our sources' habits: format and static analysis
+# A suite's result is NAME-TAG (NAME-LABEL for the sanitized ones, and
+# NAME alone for the gates and ONCE).
 RESULTS = $(BUILD)/results
-GATES   = build/gates/results
+GATE_RESULTS = build/gates/results
 SUITE   = ./scripts/run-suite $(RESULTS)
 TAG     = $(or $(LABEL),$(CC))
+SAN    ?= build/sanitize
+SANITIZED_SUITE = ./scripts/run-suite $(SAN)/results
+SUFFIX  = $(if $(LABEL),-$(LABEL))
 
-# The console's contract, checked on one build of it: the object as a
-# kernel links it; the console on the host, from Rust and assembly, in
-# QEMU and in Bochs; the demo under gdb and at the keyboard; the formatter
-# object beside it, and print_format on it. These and the
-# sanitized suites (check-sanitized) must pass on any correct console:
-# `make test` runs them on the alternative console of tests/alternative/
-# as well, as the *-alternative suites. Suites that deliberately check our
-# own object, and not the contract, stay out of both lists:
-#   tool-*, repro-*, the tool, the installed library and the same bytes
-#   install-*        from a second build: properties of our build, not of
-#                    a console;
-#   lint             format, clang-tidy and cppcheck: our source's habits;
-#   make bench       its targets are our object's access and instruction
-#                    counts, which a plain console is free to miss;
-#   nested-*         a guarantee beyond the contract: a call nested in
-#                    another, from an interrupt or fault handler, stays
-#                    inside the screen. The contract lets calls not overlap;
-#   stack-*          the formatter's stack, the same whichever console;
-#   fuzz-format-*    the formatter against the C library, on a string.
-# The gates (check-gates) test our own scripts on fixtures.
-# Its host suites and its emulator suites are two recipes, which a
-# parallel make runs side by side: much of the second is waiting on a
-# guest.
+include $(sort $(wildcard tests/*/suites.mk))
+
+# needs TIER: the files its suites' commands name, and their NEEDS.
+# Another build's programs (the alternative console's, below $(BUILD))
+# are that build's to make.
+needs = $(filter-out $(RESULTS)/% $(SAN)/results/% $(BUILD)/alternative/%,$(filter $(BUILD)/% $(SAN)/%,\
+            $(foreach s,$($(1)),$($(s)_RUN) $($(s)_NEEDS))))
+# run TIER RUNNER SUFFIX: each of its suites, in the order declared.
+run = ./scripts/need $(foreach s,$($(1)),$($(s)_TOOLS)) && { $(foreach s,$($(1)),$(2) $(s)$(3) $($(s)_RUN);) }
+
 check-contract: check-contract-host check-contract-emulators
-check-contract-host: $(BUILD)/vgatext.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/console-test \
-       $(BUILD)/interop-rust $(BUILD)/interop-asm $(BUILD)/print_format.o $(BUILD)/format-test $(BUILD)/vgatext-fb.o \
-       $(BUILD)/console-fb-test $(BUILD)/framebuffer-test $(BUILD)/serial-test $(BUILD)/vgaterm.o \
-       $(BUILD)/term-test $(BUILD)/term-fb-test $(BUILD)/term-vterm-test
-	@$(SUITE) object-$(TAG) tests/object/check-object.sh $(BUILD)/vgatext.o
-	@$(SUITE) object-format-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext.o
-	@$(SUITE) object-cursor-$(TAG) tests/object/check-object.sh --cursor $(BUILD)/vgacursor.o $(BUILD)/vgatext.o
-	@$(SUITE) object-serial-$(TAG) tests/object/check-object.sh --serial $(BUILD)/vgaserial.o $(BUILD)/vgatext.o
-	@$(SUITE) object-term-$(TAG) tests/object/check-object.sh --term $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
-	    $(BUILD)/vgacursor.o
-	@$(SUITE) object-term-fb-$(TAG) tests/object/check-object.sh --term $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o \
-	    $(BUILD)/vgacursor.o
-	@$(SUITE) console-$(TAG) $(BUILD)/console-test
-	@$(SUITE) object-fb-$(TAG) tests/object/check-object.sh --framebuffer $(BUILD)/vgatext-fb.o
-	@$(SUITE) object-format-fb-$(TAG) tests/object/check-object.sh $(BUILD)/print_format.o $(BUILD)/vgatext-fb.o
-	@$(SUITE) console-fb-$(TAG) scripts/run-shards 3 $(BUILD)/console-fb-test
-	@$(SUITE) framebuffer-$(TAG) scripts/run-shards 2 $(BUILD)/framebuffer-test
-	@$(SUITE) format-$(TAG) $(BUILD)/format-test
-	@$(SUITE) serial-$(TAG) $(BUILD)/serial-test
-	@$(SUITE) term-$(TAG) $(BUILD)/term-test
-	@$(SUITE) term-fb-$(TAG) $(BUILD)/term-fb-test
-	@$(SUITE) term-vterm-$(TAG) $(BUILD)/term-vterm-test
-	@$(SUITE) rust-$(TAG) $(BUILD)/interop-rust
-	@$(SUITE) asm-$(TAG) $(BUILD)/interop-asm
-check-contract-emulators: $(BUILD)/test-kernel.iso $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect \
-       $(BUILD)/vostel-demo.iso $(BUILD)/test-kernel-fb.iso $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect \
-       $(BUILD)/test-kernel-grid.iso $(BUILD)/terminal-check
-	@./scripts/need qemu-system-x86_64 $(BOCHS_TOOLS) $(UEFI_TOOLS) gdb
-	@$(SUITE) qemu-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
-	@$(SUITE) terminal-$(TAG) $(BUILD)/terminal-check $(RESULTS)/qemu-serial.txt $(RESULTS)/qemu-guest.txt \
-	    every_byte_no_clear
-	@$(SUITE) qemu-no-serial-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect \
-	    $(RESULTS)/no-serial no-serial
-	@$(SUITE) bochs-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel.iso $(BUILD)/qemu-expect $(RESULTS)
-	@$(SUITE) qemu-fb-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
-	@$(SUITE) qemu-fb-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-fb.iso $(BUILD)/qemu-fb-expect $(RESULTS) uefi
-	@$(SUITE) qemu-fb-16-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-vbe16.iso $(BUILD)/qemu-fb-expect $(RESULTS) bios
-	@$(SUITE) qemu-fb-grid-bios-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-grid.iso $(BUILD)/qemu-fb-expect \
-	    $(RESULTS) bios grid
-	@$(SUITE) qemu-fb-grid-uefi-$(TAG) tests/emulator/run-qemu-fb.sh $(BUILD)/test-kernel-grid.iso $(BUILD)/qemu-fb-expect \
-	    $(RESULTS) uefi grid
-	@$(SUITE) qemu-low-$(TAG) tests/emulator/run-qemu.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
-	@$(SUITE) bochs-low-$(TAG) tests/emulator/run-bochs.sh $(BUILD)/test-kernel-low.iso $(BUILD)/qemu-expect $(RESULTS)/low
-	@$(SUITE) debug-$(TAG) tests/debug/check-gdb.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
-	@$(SUITE) keys-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf $(RESULTS)
-	@$(SUITE) keys-uefi-$(TAG) tests/keyboard/check-keys.sh $(BUILD)/vostel-demo.iso $(BUILD)/kernel/vostel-demo.elf \
-	    $(RESULTS) uefi
+check-contract-host: $(call needs,CONTRACT_HOST)
+	@$(call run,CONTRACT_HOST,$(SUITE),-$(TAG))
+check-contract-emulators: $(call needs,CONTRACT_EMULATORS)
+	@$(call run,CONTRACT_EMULATORS,$(SUITE),-$(TAG))
 
-# One compiler's build: the contract, then nested calls at every
-# instruction, the tool, the installed library, and a second build that
-# must give the same bytes.
-check: check-contract $(BUILD)/nested-test $(BUILD)/nested-fb-test $(BUILD)/vostel-version $(BUILD)/vgaterm.o
-	@$(SUITE) nested-$(TAG) $(BUILD)/nested-test
-	@$(SUITE) nested-fb-$(TAG) $(BUILD)/nested-fb-test
-	@$(SUITE) stack-$(TAG) tests/format/check-stack.sh $(BUILD)/print_format.su $(BUILD)/print_format.o 384 outside
-	@$(SUITE) stack-fb-$(TAG) tests/format/check-stack.sh $(BUILD)/vgatext-fb.su $(BUILD)/vgatext-fb.o 800 outside
-	@$(SUITE) stack-term-$(TAG) tests/format/check-stack.sh $(BUILD)/vgaterm.su $(BUILD)/vgaterm.o 560 outside
-	@$(SUITE) tool-$(TAG) tests/tool/check-tool.sh $(BUILD)
-	@$(SUITE) headers-$(TAG) tests/object/check-headers.sh $(CC) $(CXX) kernel
-	@./scripts/need pkg-config
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' KERNEL_LDFLAGS='$(KERNEL_LDFLAGS)' \
-	    $(SUITE) install-$(TAG) tests/install/check-install.sh $(BUILD) $(CXX) $(RESULTS)
-	@$(SUITE) repro-$(TAG) tests/repro/check-repro.sh $(BUILD) $(CXX)
+# One compiler's build: the contract, then its own suites.
+check: check-contract $(call needs,OWN)
+	@$(call run,OWN,$(SUITE),-$(TAG))
 
-# The console source under AddressSanitizer and UBSan, and the fuzzer.
-SAN := build/sanitize
--include $(wildcard $(SAN)/*.d)
+check-smp: $(call needs,SMP)
+	@$(call run,SMP,$(SUITE),-$(TAG))
 
-$(SAN)/console-test: $(CONSOLE_TEST_SRC) $(CONSOLE_TEST_HDR) tests/console/c_api.c $(CONSOLE)
-	@./scripts/need $(CLANGXX) /usr/include/gtest/gtest.h
-	@mkdir -p $(@D)
-	clang $(HOST_CFLAGS) $(SANITIZE) -Ikernel -c tests/console/c_api.c -o $(SAN)/c_api.o
-	$(CLANGXX) $(HOST_CXXFLAGS) $(SANITIZE) -Ikernel -Itests/console $(CONSOLE_TEST_SRC) \
-	    $(CONSOLE) $(SAN)/c_api.o $(GTEST) -o $@
+check-sanitized: $(call needs,SANITIZED)
+	@$(call run,SANITIZED,$(SANITIZED_SUITE),$(SUFFIX))
 
-# The fuzzer's coverage comes from the console alone, and without
-# comparison tracing: tracing the harness's and the model's screen-sized
-# loops, or running them under the sanitizers, cost over 80% of the run.
-# The console itself runs under ASan and UBSan; writes outside the screens
-# hit guard pages either way.
-FUZZ_COVERAGE := -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
-FUZZ_JOBS     ?= $(shell nproc)
+check-format-fuzz: $(call needs,ONCE)
+	@$(call run,ONCE,$(SANITIZED_SUITE),)
 
-$(SAN)/vgatext-fuzz.o: $(CONSOLE)
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
-
-$(SAN)/%.o: tests/fuzz/%.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -c $< -o $@
-
-$(SAN)/print_format-fuzz.o: kernel/print_format.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
-
-$(SAN)/fuzz_format.o: tests/format/oracle.h kernel/print_format.h
-
-# The same target on the framebuffer console.
-$(SAN)/vgatext-fb-fuzz.o: $(FB_CONSOLE) $(CONSOLE)
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
-
-$(SAN)/fuzz_console_fb.o: tests/fuzz/fuzz_console.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
-
-# The terminal layer on either console, on arbitrary bytes.
-$(SAN)/vgaterm-fuzz.o: kernel/vgaterm.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) $(FUZZ_COVERAGE) -Ikernel -c $< -o $@
-
-$(SAN)/fuzz_term.o: kernel/vgaterm.h
-$(SAN)/fuzz_term_fb.o: tests/fuzz/fuzz_term.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
-
-# The framebuffer object's Multiboot2 tag walker, on random blocks.
-$(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
-
-$(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
-$(SAN)/fuzz-multiboot2: $(SAN)/fuzz_multiboot2.o $(SAN)/vgatext-fb-fuzz.o
-$(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-term: $(SAN)/fuzz_term.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fuzz.o
-$(SAN)/fuzz-term-fb: $(SAN)/fuzz_term_fb.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fb-fuzz.o
-$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-format $(SAN)/fuzz-term \
-$(SAN)/fuzz-term-fb:
-	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
-	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
-
-# The fuzz runner's own test target: fully instrumented, so that libFuzzer
-# finds its planted fault at once.
-$(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
-	@./scripts/need $(CLANGXX)
-	@mkdir -p $(@D)
-	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(SANITIZE) -fsanitize=fuzzer $< -o $@
-
-# The host tests under the sanitizers, the corpus replayed and 20 s of
-# fuzzing: contract suites, run on the alternative console too.
-SANITIZED = ./scripts/run-suite $(SAN)/results
-SUFFIX    = $(if $(LABEL),-$(LABEL))
-check-sanitized: $(SAN)/console-test $(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 \
-                 $(SAN)/fuzz-term $(SAN)/fuzz-term-fb
-	@$(SANITIZED) console-sanitized$(SUFFIX) $(SAN)/console-test
-	@$(SANITIZED) fuzz-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus replay
-	@$(SANITIZED) fuzz-replay-fb$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
-	@$(SANITIZED) fuzz-fb-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console-fb tests/fuzz/corpus 10 2
-	@$(SANITIZED) fuzz-multiboot2-10s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-multiboot2 \
-	    tests/fuzz/multiboot2-corpus 10 2
-	@$(SANITIZED) fuzz-term-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus replay
-	@$(SANITIZED) fuzz-term-fb-replay$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus \
-	    replay
-	@$(SANITIZED) fuzz-term-3s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term tests/fuzz/term-corpus 3 1
-	@$(SANITIZED) fuzz-term-fb-3s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-term-fb tests/fuzz/term-corpus 3 1
-	@$(SANITIZED) fuzz-20s$(SUFFIX) tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus 20 $(FUZZ_JOBS)
-
-# The formatter's target needs no console of its own: it is run once.
-check-format-fuzz: $(SAN)/fuzz-format
-	@$(SANITIZED) fuzz-format-replay tests/fuzz/run-fuzz.sh $< tests/fuzz/format-corpus replay
-	@$(SANITIZED) fuzz-format-20s tests/fuzz/run-fuzz.sh $< tests/fuzz/format-corpus 20 $(FUZZ_JOBS)
-
-fuzz: $(SAN)/fuzz-console $(SAN)/fuzz-format
-	tests/fuzz/run-fuzz.sh $(SAN)/fuzz-console tests/fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
-	tests/fuzz/run-fuzz.sh $(SAN)/fuzz-format tests/fuzz/format-corpus $(FUZZ_SECONDS) $(FUZZ_JOBS)
-
-# The gates' own proof: fixtures that each must pass or fail a check, the
-# fuzz runner on a target with a planted fault, and the nested-call test on
-# the alternative console, which reads the cursor again mid-call.
-check-gates: $(SAN)/planted-fault $(SAN)/fuzz-console $(BUILD)/terminal-check
+# The gates' own proof; the nested-call fixture runs on the alternative
+# console, which reads the cursor again mid-call.
+check-gates: $(call needs,GATES)
 	@./scripts/need $(CLANGXX)
 	@$(MAKE) --no-print-directory build/alternative/nested-test $(ALTERNATIVE)
 	@$(MAKE) --no-print-directory build/alternative/clang/nested-test $(ALTERNATIVE) \
 	    CXX=$(CLANGXX) BUILD=build/alternative/clang
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' ./scripts/run-suite $(GATES) object-fixtures \
-	    tests/object/fixtures.sh g++ $(CLANGXX)
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' TERMINAL_CHECK=$(BUILD)/terminal-check \
-	    ./scripts/run-suite $(GATES) runners tests/runners/check-runners.sh
-	@./scripts/run-suite $(GATES) fuzz-runner tests/fuzz/check-runner.sh $(SAN)/planted-fault $(SAN)/fuzz-console
-	@./scripts/run-suite $(GATES) nested-fixture tests/nested/check-fixture.sh \
-	    gcc build/alternative/nested-test clang build/alternative/clang/nested-test
+	@$(call run,GATES,./scripts/run-suite $(GATE_RESULTS),)
 
 # Format and static analysis, with Clang's forms of the flags.
 check-lint:
-	@./scripts/need clang-format clang-tidy cppcheck pcf2bdf /usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
-	@KERNEL_CXXFLAGS='$(KERNEL_CXXFLAGS)' HOST_CXXFLAGS='$(HOST_CXXFLAGS)' \
-	    ./scripts/run-suite $(GATES) lint tests/lint/check-lint.sh
+	@$(call run,LINTS,./scripts/run-suite $(GATE_RESULTS),)
 
 # Line and branch coverage of kernel/ by the host tests, per file: the
 # console and formatter sources built for the host without optimisation,
@@ -787,7 +462,7 @@ ALTERNATIVE := CXX=g++ BUILD=build/alternative SAN=build/alternative/sanitize \
                CONSOLE=tests/alternative/vgatext.cpp FB_CONSOLE=tests/alternative/vgatext-fb.cpp LABEL=alternative
 test:
 	@rm -rf build/results build/clang/results build/alternative/results build/alternative/sanitize/results \
-	    $(SAN)/results $(GATES)
+	    $(SAN)/results $(GATE_RESULTS)
 	@$(MAKE) --no-print-directory -j2 gates lint
 	@$(MAKE) --no-print-directory -j2 check-gcc check-clang
 	@$(MAKE) --no-print-directory -j4 check-sanitized check-format-fuzz smp-gcc smp-clang
