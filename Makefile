@@ -72,7 +72,9 @@ help:
 	@echo 'make               build $(BUILD)/vgatext.o, vgatext-fb.o, print_format.o, vgacursor.o, vgaserial.o,'
 	@echo '                   vgaterm.o and vostel-version'
 	@echo 'make CXX=clang++   the same with Clang'
-	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed"'
+	@echo 'make test          all tests, GCC and Clang builds; ends "N passed, N failed" (tests/README.md)'
+	@echo 'make check         the suites of one build (CXX, BUILD); check-contract, check-gates, check-lint,'
+	@echo '                   check-sanitized and check-smp one tier of them'
 	@echo 'make bench         frame-buffer accesses and instructions per operation; time in a QEMU guest'
 	@echo 'make run           boot the demo kernel in QEMU (in the terminal without X)'
 	@echo 'make run-uefi      the same under UEFI firmware, on a framebuffer (VNC on localhost:5900 without X)'
@@ -394,7 +396,7 @@ include $(sort $(wildcard tests/*/suites.mk))
 # needs TIER: the files its suites' commands name, and their NEEDS.
 # Another build's programs (the alternative console's, below $(BUILD))
 # are that build's to make.
-needs = $(filter-out $(RESULTS)/% $(SAN)/results/% $(BUILD)/alternative/%,$(filter $(BUILD)/% $(SAN)/%,\
+needs = $(filter-out $(RESULTS) $(RESULTS)/% $(SAN)/results/% $(BUILD)/alternative/%,$(filter $(BUILD)/% $(SAN)/%,\
             $(foreach s,$($(1)),$($(s)_RUN) $($(s)_NEEDS))))
 # run TIER RUNNER SUFFIX: each of its suites, in the order declared.
 run = ./scripts/need $(foreach s,$($(1)),$($(s)_TOOLS)) && { $(foreach s,$($(1)),$(2) $(s)$(3) $($(s)_RUN);) }
