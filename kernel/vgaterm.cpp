@@ -15,6 +15,7 @@
 
 #include "console.h"
 #include "cp437-unicode.h"
+#include "term-pen.h"
 #include "vgacursor.h"
 #include "vgatext.h"
 
@@ -25,8 +26,6 @@ constexpr uint16_t MAX_VALUE = 65535;
 constexpr uint16_t MAX_SEQUENCE = PRINT_TERM_SEQUENCE_MAX;
 constexpr uint8_t REPLACEMENT = PRINT_TERM_REPLACEMENT;
 constexpr size_t TAB = 8;
-constexpr uint8_t DEFAULT_FOREGROUND = PRINT_COLOR_LIGHT_GRAY,
-                  DEFAULT_BACKGROUND = PRINT_COLOR_BLACK;
 constexpr uint8_t ESC = 0x1B, BEL = 0x07, CAN = 0x18, SUB = 0x1A, DEL = 0x7F;
 
 enum State : uint8_t {
@@ -48,13 +47,6 @@ constexpr uint8_t CURSOR_SHOWN = 8;   // ?25h: each call moves the hardware curs
 constexpr uint8_t CURSOR_HIDDEN = 16; // ?25l
 constexpr uint8_t DROP = 32;          // the UTF-8 character in progress ended a sequence: unseen
 constexpr uint8_t MODES = 63;
-
-struct Pen {
-    uint8_t foreground, background; // in the console's colour order
-    bool bold, reverse;
-};
-
-constexpr Pen DEFAULT_PEN{DEFAULT_FOREGROUND, DEFAULT_BACKGROUND, false, false};
 
 struct Saved {
     uint16_t row, col;
@@ -167,53 +159,6 @@ constexpr uint16_t LINE_GLYPHS[32] = {
     0x0020, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
     0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
     0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
-
-// ---------------------------------------------------------------------
-// Colours.
-
-uint8_t nearest(unsigned red, unsigned green, unsigned blue)
-{
-    uint8_t best = 0;
-    unsigned best_distance = ~0u;
-    for (uint8_t i = 0; i < PALETTE_SIZE; ++i) {
-        const int dr = static_cast<int>(red) - PALETTE[i][0],
-                  dg = static_cast<int>(green) - PALETTE[i][1],
-                  db = static_cast<int>(blue) - PALETTE[i][2];
-        const auto distance = static_cast<unsigned>(dr * dr + dg * dg + db * db);
-        if (distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
-// One of xterm's 256 colours: the 16, a 6x6x6 cube, 24 greys.
-uint8_t from_256(unsigned n)
-{
-    if (n < 16)
-        return static_cast<uint8_t>((n & 8) | ANSI_ORDER[n & 7]);
-    if (n < 232) {
-        constexpr uint8_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
-        n -= 16;
-        return nearest(LEVEL[n / 36], LEVEL[n / 6 % 6], LEVEL[n % 6]);
-    }
-    const unsigned grey = 8 + 10 * (n - 232);
-    return nearest(grey, grey, grey);
-}
-
-uint8_t attribute(const Pen &pen)
-{
-    uint8_t foreground = pen.foreground, background = pen.background;
-    if (pen.bold && foreground < 8)
-        foreground += 8;
-    if (pen.reverse) {
-        const uint8_t swap = foreground;
-        foreground = background;
-        background = swap;
-    }
-    return static_cast<uint8_t>(foreground | background << 4);
-}
 
 // ---------------------------------------------------------------------
 // A printable run, eight bytes at a time.
@@ -1136,44 +1081,6 @@ void Terminal::extended_color(size_t i, size_t end, uint8_t &to)
     } else if (n >= 5 && s.params[i + 1] == 2) {
         const size_t red = n >= 6 ? i + 3 : i + 2;
         to = nearest(s.params[red] & 0xFF, s.params[red + 1] & 0xFF, s.params[red + 2] & 0xFF);
-    }
-}
-
-// One SGR parameter other than 38 and 48, which take the ones after.
-[[gnu::always_inline]] inline void apply(Pen &pen, unsigned p)
-{
-    switch (p) {
-    case 0:
-        pen = DEFAULT_PEN;
-        break;
-    case 1:
-    case 22:
-        pen.bold = p == 1;
-        break;
-    case 7:
-    case 27:
-        pen.reverse = p == 7;
-        break;
-    case 30 ... 37:
-        pen.foreground = ANSI_ORDER[p - 30];
-        break;
-    case 39:
-        pen.foreground = DEFAULT_FOREGROUND;
-        break;
-    case 40 ... 47:
-        pen.background = ANSI_ORDER[p - 40];
-        break;
-    case 49:
-        pen.background = DEFAULT_BACKGROUND;
-        break;
-    case 90 ... 97:
-        pen.foreground = static_cast<uint8_t>(8 | ANSI_ORDER[p - 90]);
-        break;
-    case 100 ... 107:
-        pen.background = static_cast<uint8_t>(8 | ANSI_ORDER[p - 100]);
-        break;
-    default:
-        break;
     }
 }
 
