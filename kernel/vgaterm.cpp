@@ -245,6 +245,9 @@ private:
     void escape_intermediate_dispatch(uint8_t final);
     void csi(uint8_t b);
     void csi_dispatch(uint8_t final);
+    bool move(uint8_t final, size_t n, size_t column);
+    bool erase(uint8_t final, size_t n, size_t column);
+    bool edit(uint8_t final, size_t n, size_t column);
     void sgr();
     void extended_color(size_t &i, uint8_t &to);
     void extended_color(size_t i, size_t end, uint8_t &to);
@@ -271,7 +274,7 @@ private:
     void reset();
     void pen_changed();
     void reply(const char *text, size_t n);
-    void report_position();
+    [[gnu::noinline]] void report_position();
 
     Term t;
     Sequence s;
@@ -906,94 +909,9 @@ void Terminal::csi_dispatch(uint8_t final)
         return;
     const size_t n = count(0);
     const size_t column = c < columns ? c : columns - 1;
+    if (move(final, n, column) || erase(final, n, column) || edit(final, n, column))
+        return;
     switch (final) {
-    case 'A': // CUU
-        up(n);
-        unwrap();
-        return;
-    case 'B':
-    case 'e': // CUD, VPR
-        down(n);
-        unwrap();
-        return;
-    case 'E': // CNL
-        down(n);
-        c = 0;
-        return;
-    case 'F': // CPL
-        up(n);
-        c = 0;
-        return;
-    case 'C':
-    case 'a': // CUF, HPR
-        c = columns - 1 - column > n ? column + n : columns - 1;
-        return;
-    case 'D': // CUB
-        c = column > n ? column - n : 0;
-        return;
-    case 'G':
-    case '`': // CHA, HPA
-        c = n - 1 < columns ? n - 1 : columns - 1;
-        return;
-    case 'd': // VPA
-        r = n - 1 < rows ? n - 1 : rows - 1;
-        unwrap();
-        return;
-    case 'H':
-    case 'f': { // CUP, HVP
-        const size_t across = count(1);
-        r = n - 1 < rows ? n - 1 : rows - 1;
-        c = across - 1 < columns ? across - 1 : columns - 1;
-        return;
-    }
-    case 'J': // ED
-        if (param(0) == 0)
-            print_erase(r, column, columns * rows, PRINT_HELD);
-        else if (param(0) == 1)
-            print_erase(0, 0, r * columns + column + 1, PRINT_HELD);
-        else if (param(0) == 2)
-            print_erase(0, 0, columns * rows, PRINT_HELD);
-        return;
-    case 'K': // EL
-        if (param(0) == 0)
-            print_erase(r, column, columns - column, PRINT_HELD);
-        else if (param(0) == 1)
-            print_erase(r, 0, column + 1, PRINT_HELD);
-        else if (param(0) == 2)
-            print_erase(r, 0, columns, PRINT_HELD);
-        return;
-    case 'X': // ECH
-        print_erase(r, column, n < columns - column ? n : columns - column, PRINT_HELD);
-        return;
-    case '@':
-    case 'P': { // ICH, DCH
-        const size_t cells = n < columns - column ? n : columns - column;
-        if (final == '@') {
-            print_move(r, column + cells, column, columns - column - cells, PRINT_HELD);
-            print_erase(r, column, cells, PRINT_HELD);
-        } else {
-            print_move(r, column, column + cells, columns - column - cells, PRINT_HELD);
-            print_erase(r, columns - cells, cells, PRINT_HELD);
-        }
-        return;
-    }
-    case 'L':
-    case 'M': // IL, DL: inside the region only
-        if (r < top() || r > bottom())
-            return;
-        if (final == 'L')
-            print_scroll_down(r, bottom() + 1, n, PRINT_HELD);
-        else
-            print_scroll_up(r, bottom() + 1, n, PRINT_HELD);
-        c = 0;
-        return;
-    case 'S':
-        print_scroll_up(top(), bottom() + 1, n, PRINT_HELD);
-        return;
-    case 'T':
-        if (s.index == 0) // SD; with more parameters, a mouse report
-            print_scroll_down(top(), bottom() + 1, n, PRINT_HELD);
-        return;
     case 'r': { // DECSTBM, then home
         const size_t first = count(0), last = param(1) != 0 && param(1) < rows ? param(1) : rows;
         if (first >= last)
@@ -1027,6 +945,120 @@ void Terminal::csi_dispatch(uint8_t final)
         return;
     default:
         return;
+    }
+}
+
+// The cursor moves; false for any other final.
+bool Terminal::move(uint8_t final, size_t n, size_t column)
+{
+    switch (final) {
+    case 'A': // CUU
+        up(n);
+        unwrap();
+        return true;
+    case 'B':
+    case 'e': // CUD, VPR
+        down(n);
+        unwrap();
+        return true;
+    case 'E': // CNL
+        down(n);
+        c = 0;
+        return true;
+    case 'F': // CPL
+        up(n);
+        c = 0;
+        return true;
+    case 'C':
+    case 'a': // CUF, HPR
+        c = columns - 1 - column > n ? column + n : columns - 1;
+        return true;
+    case 'D': // CUB
+        c = column > n ? column - n : 0;
+        return true;
+    case 'G':
+    case '`': // CHA, HPA
+        c = n - 1 < columns ? n - 1 : columns - 1;
+        return true;
+    case 'd': // VPA
+        r = n - 1 < rows ? n - 1 : rows - 1;
+        unwrap();
+        return true;
+    case 'H':
+    case 'f': { // CUP, HVP
+        const size_t across = count(1);
+        r = n - 1 < rows ? n - 1 : rows - 1;
+        c = across - 1 < columns ? across - 1 : columns - 1;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ED, EL and ECH, in the current colours; false for any other final.
+bool Terminal::erase(uint8_t final, size_t n, size_t column)
+{
+    switch (final) {
+    case 'J': // ED
+        if (param(0) == 0)
+            print_erase(r, column, columns * rows, PRINT_HELD);
+        else if (param(0) == 1)
+            print_erase(0, 0, r * columns + column + 1, PRINT_HELD);
+        else if (param(0) == 2)
+            print_erase(0, 0, columns * rows, PRINT_HELD);
+        return true;
+    case 'K': // EL
+        if (param(0) == 0)
+            print_erase(r, column, columns - column, PRINT_HELD);
+        else if (param(0) == 1)
+            print_erase(r, 0, column + 1, PRINT_HELD);
+        else if (param(0) == 2)
+            print_erase(r, 0, columns, PRINT_HELD);
+        return true;
+    case 'X': // ECH
+        print_erase(r, column, n < columns - column ? n : columns - column, PRINT_HELD);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ICH, DCH, IL, DL, SU and SD; false for any other final.
+bool Terminal::edit(uint8_t final, size_t n, size_t column)
+{
+    switch (final) {
+    case '@':
+    case 'P': { // ICH, DCH
+        const size_t cells = n < columns - column ? n : columns - column;
+        if (final == '@') {
+            print_move(r, column + cells, column, columns - column - cells, PRINT_HELD);
+            print_erase(r, column, cells, PRINT_HELD);
+        } else {
+            print_move(r, column, column + cells, columns - column - cells, PRINT_HELD);
+            print_erase(r, columns - cells, cells, PRINT_HELD);
+        }
+        return true;
+    }
+    case 'L':
+    case 'M': // IL, DL: inside the region only
+        if (r < top() || r > bottom())
+            return true;
+        if (final == 'L')
+            print_scroll_down(r, bottom() + 1, n, PRINT_HELD);
+        else
+            print_scroll_up(r, bottom() + 1, n, PRINT_HELD);
+        c = 0;
+        return true;
+    case 'S':
+        print_scroll_up(top(), bottom() + 1, n, PRINT_HELD);
+        return true;
+    case 'T':
+        if (s.index == 0) // SD; with more parameters, a mouse report
+            print_scroll_down(top(), bottom() + 1, n, PRINT_HELD);
+        return true;
+    default:
+        return false;
     }
 }
 
