@@ -250,7 +250,8 @@ private:
     bool edit(uint8_t final, size_t n, size_t column);
     void sgr();
     void extended_color(size_t &i, uint8_t &to);
-    void extended_color(size_t i, size_t end, uint8_t &to);
+    void joined_color(size_t i, size_t end, uint8_t &to);
+    bool joined(size_t i) const { return (s.colons >> i & 1) != 0; }
     void repeat(size_t n);
     void modes(bool set);
     void enter(State to);
@@ -1104,7 +1105,7 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
 
 // 38 and 48 with sub-parameters, params[i] to params[end - 1]: :5:n,
 // :2:r:g:b, or T.416's :2:id:r:g:b with a colour space named first.
-void Terminal::extended_color(size_t i, size_t end, uint8_t &to)
+void Terminal::joined_color(size_t i, size_t end, uint8_t &to)
 {
     const size_t n = end - i;
     if (n >= 3 && s.params[i + 1] == 5) {
@@ -1122,15 +1123,15 @@ void Terminal::sgr()
     const size_t given = s.index < MAX_PARAMS ? s.index + 1u : MAX_PARAMS;
     for (size_t i = 0; i < given; ++i) {
         const unsigned p = s.params[i];
-        if ((s.colons >> i & 1) != 0) { // a parameter and its sub-parameters
+        if (joined(i)) { // a parameter and its sub-parameters
             size_t end = i + 1;
-            while (end < given && (s.colons >> end & 1) != 0)
+            while (end < given && joined(end))
                 ++end;
             end = end < given ? end + 1 : given;
             if (p == 38)
-                extended_color(i, end, pen.foreground);
+                joined_color(i, end, pen.foreground);
             else if (p == 48)
-                extended_color(i, end, pen.background);
+                joined_color(i, end, pen.background);
             else
                 apply(pen, p);
             i = end - 1;

@@ -17,8 +17,10 @@
  * What it does:
  * - C0: CR; LF, VT and FF as a newline (column 0 too, as a tty's output
  *   processing gives); BS, never erasing, never to the row above; HT, to
- *   the next multiple of 8, never past the last column; BEL and NUL
- *   ignored; CAN and SUB end a sequence in progress.
+ *   the next multiple of 8, never past the last column; BEL, NUL and
+ *   DEL ignored; CAN and SUB end a sequence in progress, and ESC starts
+ *   another. Any other control inside a sequence acts, and the sequence
+ *   goes on after it.
  * - ESC 7 and 8 (save and restore the cursor, a pending wrap included,
  *   its colours and character set), ESC c (reset and clear), ESC D, E and
  *   M (index, next line, reverse index), ESC ( 0 and ESC ( B (DEC line
@@ -32,11 +34,25 @@
  *   move as CUF and CUD); ED and EL 0, 1, 2, ECH; ICH DCH IL DL; REP (the
  *   last character this layer showed, shown n times more, as text; none
  *   before the first or after a reset); SU SD and DECSTBM (a scroll
- *   region); DSR 5 and 6 and DA, answered through print_term_reply; the
- *   modes ?7 (autowrap) and ?25 (the text screen's hardware cursor,
- *   through vgacursor.o; from ?25h on, each call, an empty one included,
- *   leaves it on the cursor); s and u, as ESC 7 and 8. A missing or zero
- *   parameter is the default; past the grid's edge is its edge.
+ *   region); DSR 5 and 6 and DA, answered through print_term_reply (the
+ *   position counted from 1, a full row's pending wrap as its last
+ *   column); the modes ?7 (autowrap; with it off, the glyphs past the
+ *   row's end overwrite its last column) and ?25 (the text screen's
+ *   hardware cursor, through vgacursor.o; from ?25h on, until ?25l, each
+ *   call, an empty one included, leaves it on the cursor); s and u, as
+ *   ESC 7 and 8. A missing or zero parameter is the default; past the
+ *   grid's edge is its edge. Erases fill with spaces in the colour in
+ *   force.
+ * - The scroll region: DECSTBM sets it and homes the cursor; a top not
+ *   above its bottom is refused, a bottom past the grid is its last row,
+ *   and no parameter is the whole grid. LF, IND and a wrap on its bottom
+ *   row scroll the region alone, as RI on its top row does down, and SU
+ *   and SD scroll it wherever the cursor is; on a row below the region,
+ *   LF goes down to the grid's last row and does not scroll. CUU
+ *   and CPL stop at the region's top from any row at or below it, CUD,
+ *   VPR and CNL at its bottom from any row at or above it. IL and DL
+ *   act on the cursor's row and those below it to the region's end, and
+ *   move the cursor to column 0; outside the region they do nothing.
  * - SGR 0; 1 and 22, bold as the bright foreground, as the Linux console
  *   shows it; 7 and 27, reverse; 30-37, 90-97 and 39 (light grey), 40-47,
  *   100-107 and 49 (black); 38;5;n, 48;5;n, 38;2;r;g;b and 48;2;r;g;b as
@@ -46,7 +62,8 @@
  *   are the same colours, and any other parameter's sub-parameters are
  *   ignored with it. Other SGR parameters are ignored.
  * - Everything else is consumed and ignored, none of its bytes shown:
- *   OSC, DCS, SOS, PM and APC strings up to ST or BEL, unknown finals and
+ *   OSC, DCS, SOS, PM and APC strings up to ST or BEL (an ESC that is
+ *   not ST ends the string and starts a sequence), unknown finals and
  *   private parameters. Parameters past the 16th are ignored, values past
  *   65535 taken as 65535, and a sequence or string longer than
  *   PRINT_TERM_SEQUENCE_MAX bytes ends there: what follows is text. A

@@ -32,17 +32,16 @@ base() {
     sed -E 's/\(anonymous namespace\)/{anonymous}/g; s/ \[(clone|with) [^]]*\]//g; s/\(.*//; s/.* //'
 }
 {
-    nm -l --defined-only "$obj" | awk '$2 ~ /^[tT]$/ && NF == 4 {
-        sub(/^(\.\/)+/, "", $4); print $3, $2, $4 }' >"$su.symbols"
-    cut -d' ' -f1 "$su.symbols" | c++filt | base | paste -d' ' "$su.symbols" - | sed 's/^/sym /'
-    rm -f "$su.symbols"
+    symbols=$(nm -l --defined-only "$obj" | awk '$2 ~ /^[tT]$/ && NF == 4 {
+        sub(/^(\.\/)+/, "", $4); print $3, $2, $4 }')
+    printf '%s\n' "$symbols" | cut -d' ' -f1 | c++filt | base | paste -d' ' <(printf '%s\n' "$symbols") - |
+        sed 's/^/sym /'
     awk -F'\t' '{ split($1, f, ":"); print "frame", f[1] ":" f[2], $2, f[3] }' "$su"
     # GCC's lines: file:line:column:declaration.
-    awk -F'\t' '{ n = split($1, f, ":"); if (f[3] ~ /^[0-9]+$/) {
-        d = f[4]; for (i = 5; i <= n; i++) d = d ":" f[i]; print $2 "\t" d } }' "$su" |
-        while IFS="$(printf '\t')" read -r bytes declaration; do
-            echo "named $(printf '%s\n' "$declaration" | base) $bytes"
-        done
+    named=$(awk -F'\t' '{ n = split($1, f, ":"); if (f[3] ~ /^[0-9]+$/) {
+        d = f[4]; for (i = 5; i <= n; i++) d = d ":" f[i]; print $2 "\t" d } }' "$su")
+    [ -z "$named" ] || printf '%s\n' "$named" | cut -f2 | base |
+        paste -d' ' - <(printf '%s\n' "$named" | cut -f1) | sed 's/^/named /'
     # A branch's target: the relocation that follows it, or else a
     # function's start in the same object. "call *" and "jmp *%reg" go
     # through a pointer; "jmp *table" is a switch.

@@ -200,15 +200,22 @@ struct Stream {
         for (unsigned n = 1 + below(3); n > 0; --n) {
             if (!p.empty())
                 p += ';';
-            const char *const sep = below(3) == 0 ? ":" : ";"; // ITU T.416's colons, or not
+            // ITU T.416's colons, or not; each random choice in turn.
+            const std::string sep = below(3) == 0 ? ":" : ";";
+            const auto number = [&] { return sep + std::to_string(below(256)); };
             switch (below(8)) {
-            case 0:
-                p += (below(2) ? "38" : "48") + (sep + ("5" + (sep + std::to_string(below(256)))));
+            case 0: {
+                const std::string which = below(2) ? "38" : "48";
+                p += which + sep + "5" + number();
                 break;
-            case 1:
-                p += (below(2) ? "38" : "48") + (sep + ("2" + (sep + std::to_string(below(256))))) +
-                     sep + std::to_string(below(256)) + sep + std::to_string(below(256));
+            }
+            case 1: {
+                const std::string which = below(2) ? "38" : "48";
+                p += which + sep + "2" + number();
+                p += number();
+                p += number();
                 break;
+            }
             default:
                 p += std::to_string(CODES[below(30)]);
             }
