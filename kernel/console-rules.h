@@ -262,6 +262,36 @@ bool glyph(const Glyphs &text, size_t i)
     return true;
 }
 
+// Whole pairs of groups from column c, where a text can test eight bytes
+// together; returns the column after them. Any other text, none.
+template <class Text> size_t pairs(const Grid &, Char *, size_t c, size_t, uint64_t, Text &)
+{
+    return c;
+}
+
+// Printable text, eight bytes tested at once and stored as two groups.
+[[gnu::always_inline]] inline size_t pairs(const Grid &g, Char *cells, size_t c, size_t columns,
+                                           uint64_t attributes, Printable &text)
+{
+    const size_t room = (columns - c) / (2 * GROUP);
+    const size_t given = static_cast<size_t>(text.end - text.next) / (2 * GROUP);
+    Word *to = reinterpret_cast<Word *>(cells + c);
+    const char *from = text.next;
+    for (size_t n = room < given ? room : given; n != 0; --n) {
+        uint64_t eight;
+        __builtin_memcpy(&eight, from, sizeof eight);
+        if (unprintable(eight))
+            break;
+        Display::store(to, attributes | spread(static_cast<uint32_t>(eight)), g);
+        Display::store(to + 1, attributes | spread(static_cast<uint32_t>(eight >> 32)), g);
+        to += 2;
+        from += 2 * GROUP;
+    }
+    c += static_cast<size_t>(from - text.next);
+    text.next = from;
+    return c;
+}
+
 // Stores one cell of text's front byte.
 template <class Text>
 void single(const Grid &g, Char *cells, size_t c, uint8_t attribute, Text &text)
@@ -283,6 +313,7 @@ template <class Text>
     for (; c % GROUP != 0 && (Grid::WHOLE_GROUPS || c < columns) && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
+    c = pairs(g, cells, c, columns, attributes, text);
     for (uint64_t group; (Grid::WHOLE_GROUPS ? c < columns : c + GROUP <= columns) &&
                          gather(text, group = attributes);
          c += GROUP) {

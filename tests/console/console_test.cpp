@@ -209,6 +209,59 @@ TEST_P(Console, TextFromEveryColumnAsByteByByte)
     EXPECT_EQ(failure, "");
 }
 
+// print_glyphs from every column, on a middle and the bottom row, with
+// and without PRINT_PRINTABLE, and with a byte that is not printable ASCII
+// at places in and across a group: it stores up to the row's end (or
+// that byte), returns the count, and changes no other cell.
+TEST_P(Console, GlyphsFromEveryColumnStopAtTheRowsEnd)
+{
+    const size_t lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 79, 80, 81, 100};
+    const size_t inserts[] = {SIZE_MAX, 0, 1, 3, 4, 6, 7, 8, 11, 12, 15, 16, 40, 77, 79};
+    const char others[] = {'\x1b', '\x7f', '\n', '\x80', '\0'};
+    std::string failure;
+    for (size_t start_row : {12, 24})
+        for (size_t start_col = 0; start_col < 80 && failure.empty(); ++start_col)
+            for (size_t length : lengths)
+                for (size_t insert : inserts)
+                    for (unsigned flags : {0u, PRINT_PRINTABLE}) {
+                        if (insert != SIZE_MAX && insert >= length)
+                            continue;
+                        std::string text;
+                        for (size_t i = 0; i < length; ++i)
+                            text += i == insert ? others[(start_col + i) % sizeof others]
+                                                : static_cast<char>(' ' + (i * 7 + start_col) % 95);
+                        screen.fill_pattern(static_cast<uint32_t>(start_col * 3 + length));
+                        std::vector<uint8_t> expected(screen.bytes(),
+                                                      screen.bytes() + GuardedScreen::BYTES);
+                        size_t stored = length < 80 - start_col ? length : 80 - start_col;
+                        if (flags != 0 && insert < stored)
+                            stored = insert;
+                        for (size_t i = 0; i < stored; ++i) {
+                            expected[(start_row * 80 + start_col + i) * 2] =
+                                static_cast<uint8_t>(text[i]);
+                            expected[(start_row * 80 + start_col + i) * 2 + 1] = 0x3C;
+                        }
+                        color = 0x3C;
+                        const size_t returned =
+                            print_glyphs(start_row, start_col, text.data(), text.size(), flags);
+                        size_t cell = 0;
+                        while (cell < GuardedScreen::BYTES / 2 &&
+                               expected[cell * 2] == screen.bytes()[cell * 2] &&
+                               expected[cell * 2 + 1] == screen.bytes()[cell * 2 + 1])
+                            ++cell;
+                        if (returned != stored || cell != GuardedScreen::BYTES / 2)
+                            failure = std::string(flags != 0 ? "PRINT_PRINTABLE" : "plain") +
+                                      " from row " + std::to_string(start_row) + " col " +
+                                      std::to_string(start_col) + ", " + std::to_string(length) +
+                                      " bytes, another at " +
+                                      (insert == SIZE_MAX ? "none" : std::to_string(insert)) +
+                                      ": returned " + std::to_string(returned) + " of " +
+                                      std::to_string(stored) + ", first wrong cell " +
+                                      std::to_string(cell);
+                    }
+    EXPECT_EQ(failure, "");
+}
+
 // A text that ends against an inaccessible page, from columns in and
 // across a group: nothing past its NUL, or its length, is read.
 TEST_P(Console, TextIsReadOnlyToItsEnd)
