@@ -269,6 +269,7 @@ private:
     void unwrap();
     void index();
     void reverse_index();
+    void tab(size_t to);
     void newline();
     void save();
     void restore();
@@ -613,7 +614,7 @@ void Terminal::execute(uint8_t b)
         return;
     case '\t': // a full row stays full: there is no stop past its last column
         if (c < columns)
-            c = (c / TAB + 1) * TAB < columns ? (c / TAB + 1) * TAB : columns - 1;
+            tab((c / TAB + 1) * TAB < columns ? (c / TAB + 1) * TAB : columns - 1);
         return;
     default:
         return; // BEL, NUL and the rest
@@ -825,6 +826,16 @@ void Terminal::reverse_index()
         print_scroll_down(top(), bottom() + 1, 1, PRINT_HELD);
     else if (r > 0)
         --r;
+}
+
+// HT's move to column to; the mirror gets the spaces it took, so that a
+// log shows the text at its stops.
+void Terminal::tab(size_t to)
+{
+    static constexpr char SPACES[TAB] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (auto *const mirror = print_mirror; mirror != nullptr && to > c)
+        mirror(SPACES, to - c, color);
+    c = to;
 }
 
 // LF, VT and FF: column 0 of the next line; the mirror gets its "\n".

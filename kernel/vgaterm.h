@@ -11,8 +11,9 @@
  * (CR, LF, BS, the CSI moves, ESC D, E and M) but ESC 8 and CSI u, which
  * restore the one saved; HT, the erases, the edits and SGR keep it, as
  * xterm's do. Every cell goes through the console's operations, never
- * through buffer; the mirror gets the text with its colours and a "\n"
- * for each newline, not the sequences.
+ * through buffer; the mirror gets the text with its colours, a "\n"
+ * for each newline and, for each HT, the spaces its move took, so that
+ * a log shows the text at its stops; never the sequences.
  *
  * What it does:
  * - C0: CR; LF, VT and FF as a newline (column 0 too, as a tty's output

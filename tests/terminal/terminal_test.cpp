@@ -529,6 +529,30 @@ TEST(Terminal, TheMirrorGetsTheTextAndItsColoursNotTheSequences)
     EXPECT_EQ(mirrored[2].bytes, "cd");
     EXPECT_EQ(mirrored[2].color, 0x07);
     EXPECT_EQ(mirrored[3].bytes, "\xC4");
+
+    // HT: the spaces of each move, as far as the stop it reached.
+    const struct {
+        const char *input;
+        size_t from_col;
+        std::string log;
+    } tabs[] = {
+        {"tab:\tA\tB\tCend", 0, "tab:    A       B       Cend"},
+        {"\t\tx", 3, "     " + std::string(8, ' ') + "x"},
+        {"\tz", 76, "   z"}, // to the last column, not past it
+        {"\t\tz", 79, "z"},  // on the last column it stays
+    };
+    for (const auto &t : tabs) {
+        start();
+        col = t.from_col;
+        mirrored.clear();
+        print_mirror = record_mirror;
+        print_term_str(t.input);
+        print_mirror = nullptr;
+        std::string log;
+        for (const Mirrored &m : mirrored)
+            log += m.bytes;
+        EXPECT_EQ(log, t.log) << t.input << " from column " << t.from_col;
+    }
 }
 
 TEST(Terminal, CursorModeGoesThroughTheCursorCompanion)
