@@ -564,7 +564,18 @@ void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
     finish(g, flags);
 }
 
+void print_hold(void)
+{
+    Display::hold(true);
+}
+
 void print_show(void)
+{
+    Display::hold(false);
+    Display::show(Display::grid());
+}
+
+void print_done(void)
 {
     Display::show(Display::grid());
 }

@@ -389,7 +389,7 @@ void Terminal::finish()
         sequence = s;
     if ((t.modes & CURSOR_SHOWN) != 0)
         print_cursor_move();
-    print_show();
+    print_done();
 }
 
 // Bytes that act in every state: CAN and SUB end a sequence, ESC starts
@@ -1253,7 +1253,7 @@ void print_term(const char *bytes, size_t length)
     }
     const char *const rest = quick(bytes, end);
     if (rest == end)
-        print_show();
+        print_done();
     else
         interpret(rest, end);
 }

@@ -78,12 +78,15 @@
  *   part, as Unicode recommends. C1 controls (U+0080-U+009F) are ignored.
  *
  * One draw a call: on a framebuffer, a print_term call draws once, when
- * it ends, however many lines, colours and moves it holds, each pixel at
- * most once. To draw a group of its own console calls once, a kernel
- * makes them one print_term call (SGR for print_set_color, CUP for
- * setting row and col), or passes PRINT_HELD to the cell operations and
- * ends with print_show (vgatext.h). The console's other calls draw before
- * they return, so that a handler's text is always shown.
+ * it ends (through print_done), however many lines, colours and moves it
+ * holds, each pixel at most once; while print_hold holds drawing, it
+ * draws nothing, and print_show draws what it stored. To draw a group of
+ * its own console calls once, a kernel makes them one print_term call
+ * (SGR for print_set_color, CUP for setting row and col), holds them
+ * with print_hold and ends with print_show, or passes PRINT_HELD to the
+ * cell operations and ends with print_done (vgatext.h). The console's
+ * other calls draw before they return, unless held, so that a handler's
+ * text is shown.
  *
  * Calls nested in another (from a handler), or made on several CPUs at
  * once, never write outside the grid or this layer's and the console's

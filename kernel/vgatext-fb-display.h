@@ -65,6 +65,14 @@ uint64_t drawing = 0;
 constexpr uint64_t NONE_TOUCHED = 0xFFFFFFFF, ALL_TOUCHED = uint64_t{0xFFFFFFFF} << 32;
 uint64_t touched_range = NONE_TOUCHED;
 
+// print_hold's: no call draws until print_show.
+bool holding = false;
+
+bool held()
+{
+    return __atomic_load_n(&holding, __ATOMIC_RELAXED);
+}
+
 Char *early_copy()
 {
     return early;
@@ -500,11 +508,21 @@ struct FramebufferScreen {
     // A scroll touches every cell; the draw at the end finds those that
     // changed, against what is shown, however many scrolls there were.
     static void scrolled(const Grid &) { touched_all(); }
-    static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
+    // While drawing is held, the cells stored stay touched, for the show
+    // that ends the hold.
+    static void show(const Grid &g)
+    {
+        if (!held())
+            draw_touched(g.cells, g.width, g.height);
+    }
     static void show_cell(const Grid &g, size_t index)
     {
-        draw_cell_stored(g.cells, g.width, g.height, index);
+        if (held())
+            touched(index, 1);
+        else
+            draw_cell_stored(g.cells, g.width, g.height, index);
     }
+    static void hold(bool on) { __atomic_store_n(&holding, on, __ATOMIC_RELAXED); }
 };
 
 } // namespace

@@ -52,6 +52,8 @@ struct TextScreen {
     // the end of print_char's, which stored one cell, that at index.
     static void show(const Grid &) {}
     static void show_cell(const Grid &, size_t) {}
+    // Drawing held, or not: the screen shows each store all the same.
+    static void hold(bool) {}
 };
 
 } // namespace

@@ -39,6 +39,8 @@
 #define print_scroll_up vgatext_print_scroll_up
 #define print_scroll_down vgatext_print_scroll_down
 #define print_show vgatext_print_show
+#define print_hold vgatext_print_hold
+#define print_done vgatext_print_done
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -178,9 +180,31 @@ void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags
 void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags);
 void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags);
 
-/* Draws the cells held calls stored; nothing else to do on the text
- * screen. */
+/* Holds all drawing: from here until print_show, every call of the
+ * console and of the terminal (vgaterm.h), a handler's and another CPU's
+ * included, stores its cells and draws nothing, and a framebuffer is
+ * left as it was. For a log of a call a line, which would otherwise draw
+ * each line, scroll and all: hold it, and show from the timer tick
+ *     void on_tick(void) { print_show(); print_hold(); }
+ * and the screen is drawn once a tick, each pixel at most once, however
+ * fast the kernel prints. Attaching a framebuffer draws it as it always
+ * does, held or not. On the text screen, which shows each store, it
+ * changes nothing. */
+void print_hold(void);
+
+/* Ends print_hold's hold and draws, once, every cell stored since it was
+ * last drawn (by held calls, or by calls with PRINT_HELD), each pixel at
+ * most once; then calls draw as they go again. It draws at once from any
+ * context: a panic or fault handler that prints its message and calls
+ * print_show has it on the screen, whatever hold or drawing it
+ * interrupted. Nothing else to do on the text screen. */
 void print_show(void);
+
+/* The end of a layer's call whose cell operations passed PRINT_HELD:
+ * draws what they stored, as the next call made without PRINT_HELD
+ * would, so nothing while print_hold holds drawing. The terminal ends
+ * each call with it. */
+void print_done(void);
 
 #ifdef __cplusplus
 }

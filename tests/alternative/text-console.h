@@ -194,3 +194,5 @@ CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, u
 }
 
 CONSOLE_OPERATION void print_show(void) {}
+CONSOLE_OPERATION void print_hold(void) {}
+CONSOLE_OPERATION void print_done(void) {}

@@ -28,6 +28,8 @@
 #define print_scroll_up text_print_scroll_up
 #define print_scroll_down text_print_scroll_down
 #define print_show text_print_show
+#define print_hold text_print_hold
+#define print_done text_print_done
 #include "text-console.h"
 #undef clear_row
 #undef print_clear
@@ -42,6 +44,8 @@
 #undef print_scroll_up
 #undef print_scroll_down
 #undef print_show
+#undef print_hold
+#undef print_done
 
 static const size_t CELLS = size_t{80} * 25;
 
@@ -111,6 +115,9 @@ static void draw_cell(size_t i)
     return true;
 }
 
+// print_hold's: nothing is drawn until print_show.
+static bool holding = false;
+
 [[gnu::noinline]] static void show(bool copied, bool held = false)
 {
     if (copied) {
@@ -118,7 +125,7 @@ static void draw_cell(size_t i)
             TEXT_SCREEN[i] = early[i];
         buffer = TEXT_SCREEN;
     }
-    if (!attached || held)
+    if (!attached || held || holding)
         return;
     for (bool again = true; again;) {
         again = false;
@@ -217,9 +224,22 @@ void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
     show(copied, (flags & PRINT_HELD) != 0);
 }
 
+void print_hold(void)
+{
+    text_print_hold();
+    holding = true;
+}
+
 void print_show(void)
 {
     text_print_show();
+    holding = false;
+    show(false);
+}
+
+void print_done(void)
+{
+    text_print_done();
     show(false);
 }
 

@@ -145,6 +145,68 @@ TEST_P(Framebuffer, ScrollsAndWrapsRedrawTheRowsThatMove)
     EXPECT_EQ(pixels_differ(), "");
 }
 
+// Held drawing. Under print_hold, a stream of every operation, scrolls
+// and all, leaves every pixel as it was; print_show then draws what the
+// cells say, and calls draw as they go again. Without a hold, a cell
+// operation with PRINT_HELD draws nothing, and the next call made without
+// it draws what the held ones stored as well as its own.
+TEST_P(Framebuffer, HeldCallsDrawNothingUntilShown)
+{
+    attach();
+    const std::vector<uint8_t> before(fb.pixels(), fb.pixels() + fb.layout().bytes());
+    const auto unchanged = [&] {
+        return std::memcmp(before.data(), fb.pixels(), before.size()) == 0;
+    };
+    print_hold();
+    run_stream(53, 6000, 120, 120, model,
+               [&] { return unchanged() ? std::string() : std::string("a held call drew"); });
+    print_show();
+    EXPECT_EQ(pixels_differ(), "") << "print_show draws what the held calls stored";
+    drive.str("drawn at once, the hold over\n");
+    EXPECT_EQ(pixels_differ(), "") << "after print_show, a call draws as it goes";
+
+    const std::vector<uint8_t> shown(fb.pixels(), fb.pixels() + fb.layout().bytes());
+    print_glyphs(2, 5, "held glyphs", 11, PRINT_HELD);
+    model.glyphs(2, 5, "held glyphs", 11, false);
+    print_erase(4, 10, 100, PRINT_HELD);
+    model.erase(4, 10, 100);
+    print_scroll_up(6, 20, 2, PRINT_HELD);
+    model.scroll(6, 20, 2, true);
+    EXPECT_EQ(std::memcmp(shown.data(), fb.pixels(), shown.size()), 0)
+        << "a call with PRINT_HELD drew";
+    drive.ch('x');
+    EXPECT_EQ(pixels_differ(), "")
+        << "the next call without PRINT_HELD draws what held calls stored";
+}
+
+// Show draws the cells a hold left undrawn once: no pixel read, none
+// written twice, however many times the held calls changed a cell.
+TEST(Held, ShowWritesEachPixelOnceAndReadsNone)
+{
+    GuardedScreen screen{false};
+    GuardedFramebuffer fb(LAYOUTS[1], true);
+    reset_console(screen);
+    const PrintFramebuffer d = fb.description();
+    ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+    Drive drive;
+    drive.model.load(cells_of(buffer), row, col, color);
+    print_hold();
+    for (int line = 0; line < 60; ++line) {
+        drive.set_color(static_cast<uint8_t>(line % 15 + 1), PRINT_COLOR_BLACK);
+        drive.str(line % 2 == 0 ? "a line of the log, scrolled away and back\n" : "another\n");
+    }
+    {
+        AccessCounter counter(fb);
+        print_show();
+        EXPECT_EQ(counter.reads(), 0u) << "pixels read";
+        EXPECT_GT(counter.writes(), 0u) << "nothing drawn";
+        EXPECT_EQ(counter.pixels_written_twice(), 0u);
+    }
+    EXPECT_EQ(reference::difference(fb.layout(), fb.pixels(), drive.model.bytes()), "");
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Framebuffer, testing::ValuesIn(LAYOUTS),
                          [](const testing::TestParamInfo<Layout> &info) {
                              std::string name;

@@ -48,7 +48,9 @@ int call_everything(va_list args, const PrintFramebuffer *fb)
     print_move(0, 1, 0, 1, 0);
     print_scroll_up(0, 25, 1, PRINT_HELD);
     print_scroll_down(0, 25, 1, 0);
+    print_hold();
     print_show();
+    print_done();
     print_term("\x1b[m", 3);
     print_term_str("\xE2\x94\x80");
     print_term_reset();
@@ -119,7 +121,9 @@ int call_everything(const PrintFramebuffer *fb, char *line)
     print_move(0, 1, 0, 1, 0);
     print_scroll_up(0, 25, 1, 0);
     print_scroll_down(0, 25, 1, 0);
+    print_hold();
     print_show();
+    print_done();
     print_term("a", 1);
     print_term_str("b");
     print_term_reset();

@@ -104,8 +104,10 @@ D print_rows
 T clear_row'"$attach"'
 T print_char
 T print_clear
+T print_done
 T print_erase'"$grid_bytes"'
 T print_glyphs
+T print_hold
 T print_move
 T print_newline
 T print_scroll_down

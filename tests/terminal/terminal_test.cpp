@@ -609,6 +609,34 @@ TEST(Terminal, ResetAfterAnyStateShowsText)
     }
 }
 
+#ifdef VGATEXT_FB
+// Under print_hold a print_term call draws nothing, however it scrolls and
+// colours, and print_show draws what it stored; so do the rows of the
+// table, held one after another and shown once.
+TEST(Terminal, HeldCallsDrawNothingUntilShown)
+{
+    start();
+    const std::vector<uint8_t> before(framebuffer->pixels(),
+                                      framebuffer->pixels() + LAYOUT.bytes());
+    print_hold();
+    for (const Case &c : CASES)
+        print_term_str(c.input.c_str());
+    for (int line = 0; line < 30; ++line)
+        print_term_str("\x1b[33mheld\x1b[0m a line of the log\n");
+    EXPECT_EQ(std::memcmp(before.data(), framebuffer->pixels(), before.size()), 0)
+        << "a held call drew";
+    print_show();
+    EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
+                                    reinterpret_cast<const uint8_t *>(buffer)),
+              "");
+    print_term_str("\x1b[2;3Hshown at once");
+    EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
+                                    reinterpret_cast<const uint8_t *>(buffer)),
+              "")
+        << "after print_show, a call draws as it ends";
+}
+#endif
+
 } // namespace
 
 #ifdef VGATEXT_FB
