@@ -221,11 +221,13 @@ Layout layout(Char *cells, size_t columns, size_t rows)
     __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
 }
 
-// Every cell of the grid just attached that is not black.
+// Every cell of the grid just attached that is not black: drawn held or
+// not, as attaching has cleared the framebuffer.
 void draw_all()
 {
     touched_all();
-    FramebufferScreen::show(FramebufferScreen::grid());
+    const Grid g = FramebufferScreen::grid();
+    draw_touched(g.cells, g.width, g.height);
 }
 
 } // namespace

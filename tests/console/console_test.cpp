@@ -109,30 +109,36 @@ const TextCase text_cases[] = {
 
 TEST_P(Console, TextTable)
 {
-    for (const TextCase &tc : text_cases) {
-        for (bool via_str : {false, true}) {
-            if (via_str && tc.input.find('\0') != std::string::npos)
-                continue;
-            SCOPED_TRACE(std::string(tc.name) + (via_str ? " via print_str" : " via print_char"));
-            SetUp();
-            if (via_str)
-                print_str(tc.input.c_str());
-            else
-                feed(tc.input);
-            EXPECT_EQ(row, tc.row);
-            EXPECT_EQ(col, tc.col);
-            for (size_t r = 0; r < 25; ++r) {
-                const std::string want = r < tc.rows.size() ? tc.rows[r] : "";
-                std::string want_text = want + std::string(80 - want.size(), '.');
-                EXPECT_EQ(text(r), want_text) << "row " << r;
-                for (size_t c = 0; c < 80; ++c)
-                    if (at(r, c).color != (c < want.size() ? WHITE_ON_BLACK : DOT_ATTR)) {
-                        ADD_FAILURE() << "attribute of row " << r << " col " << c;
-                        break;
-                    }
+    // Held by print_hold too: the cells are stored as the calls go.
+    for (const TextCase &tc : text_cases)
+        for (bool held : {false, true})
+            for (bool via_str : {false, true}) {
+                if (via_str && tc.input.find('\0') != std::string::npos)
+                    continue;
+                SCOPED_TRACE(std::string(tc.name) +
+                             (via_str ? " via print_str" : " via print_char") +
+                             (held ? ", held" : ""));
+                SetUp();
+                if (held)
+                    print_hold();
+                if (via_str)
+                    print_str(tc.input.c_str());
+                else
+                    feed(tc.input);
+                EXPECT_EQ(row, tc.row);
+                EXPECT_EQ(col, tc.col);
+                for (size_t r = 0; r < 25; ++r) {
+                    const std::string want = r < tc.rows.size() ? tc.rows[r] : "";
+                    std::string want_text = want + std::string(80 - want.size(), '.');
+                    EXPECT_EQ(text(r), want_text) << "row " << r;
+                    for (size_t c = 0; c < 80; ++c)
+                        if (at(r, c).color != (c < want.size() ? WHITE_ON_BLACK : DOT_ATTR)) {
+                            ADD_FAILURE() << "attribute of row " << r << " col " << c;
+                            break;
+                        }
+                }
+                print_show();
             }
-        }
-    }
 }
 
 TEST_P(Console, LongStringWrapsAndScrolls)

@@ -131,6 +131,14 @@ const Outer OUTERS[] = {
      [] { print_term_str("xyz"); }},
     {"print_term of a CUP to row 27, column 85, and text", 12, 40,
      [] { print_term_reset(); print_term_str("\x1b[27;85Hxyz"); }},
+#ifdef VGATEXT_FB
+    // With drawing held from before the call (HELD, the name's start):
+    // neither it nor a nested call draws, and print_show, once it has
+    // returned, draws what the cells say.
+    {"held: print_str wrapping and scrolling from the bottom row", BOTTOM, 40, [] { print_str(LONG_LINE); }},
+    {"held: print_term of sequences, UTF-8 and a scroll region", 12, 40,
+     [] { print_term_reset(); print_term_str(TERM_STREAM); }},
+#endif
 };
 // clang-format on
 
@@ -189,6 +197,9 @@ const Nested NESTEDS[] = {
      }, false},
 #ifdef VGATEXT_FB
     {"attaching a grid of another size", attach_another_size, true},
+    // A panic path's: what the calls stored is drawn at once, a hold
+    // ended.
+    {"print_show", [](TestDrive &) { print_show(); }, false},
 #endif
 };
 // clang-format on
@@ -228,7 +239,7 @@ bool terminal_row(const Outer &outer, const Nested &nested, const char *screen)
            (n == "a line ending in a newline" || n == "30 newlines" || n == "a full bottom row" ||
             n == "a full row 12, the cursor moved there by hand" ||
             n == "print_term of a coloured line" || n == "the mirror detached, left null" ||
-            n == "attaching a grid of another size");
+            n == "attaching a grid of another size" || n == "print_show");
 }
 
 #ifdef VGATEXT_FB
@@ -245,6 +256,15 @@ struct Verdict {
 #ifdef VGATEXT_FB
 constexpr size_t STRIDE = 127;
 
+bool held_outer(const Outer &outer)
+{
+    return std::strncmp(outer.name, "held: ", 6) == 0;
+}
+
+// What the framebuffer showed when a held row's outer call began: all a
+// nested call may leave there but print_show.
+std::string held_pixels;
+
 // On the 80x25 grid, the nested calls that end in each kind of cursor and
 // the attach; on the full grid, whose rules are the same, the calls from
 // and to its bottom row, and the attach.
@@ -253,6 +273,14 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
     const std::string o = outer.name, n = nested.name, on = screen;
     if (past_80x25(outer))
         return true; // as terminal_row keeps them
+    if (held_outer(outer))
+        return on == "aligned screen" &&
+               (n == "a line ending in a newline" || n == "print_term of a coloured line" ||
+                n == "print_show" || n == "a full bottom row");
+    if (n == "print_show")
+        return on == "aligned screen" &&
+               (o == "print_str wrapping and scrolling from the bottom row" ||
+                o == "print_term of sequences, UTF-8 and a scroll region");
     if (on == "full grid")
         return (o == "print_str wrapping and scrolling from the bottom row" ||
                 o == "print_newline on the bottom row" || o == "print_char on a full bottom row") &&
@@ -382,9 +410,14 @@ void nested_call()
                       "%zu,%zu colour %02x",
                       row, col, color, expected.row, expected.col, expected.color);
 #ifdef VGATEXT_FB
+    else if (!held_pixels.empty() && std::string(stepping.nested->name) != "print_show" &&
+             std::memcmp(held_pixels.data(), framebuffers[0].fb->pixels(), held_pixels.size()) != 0)
+        std::snprintf(why, sizeof stepping.shared->why,
+                      "the nested call drew while drawing was held");
     else if (const std::string undrawn =
-                 stepping.drawn ? nested_text_undrawn(before, expected, stepping.nested->every_cell)
-                                : "";
+                 stepping.drawn && held_pixels.empty()
+                     ? nested_text_undrawn(before, expected, stepping.nested->every_cell)
+                     : "";
              !undrawn.empty())
         std::snprintf(why, sizeof stepping.shared->why, "the nested call's text is not drawn: %s",
                       undrawn.c_str());
@@ -477,6 +510,13 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         row = outer.row == BOTTOM ? print_rows - 1 : outer.row;
         col = outer.col == FULL ? print_columns : outer.col;
         print_mirror = count_mirrored;
+#ifdef VGATEXT_FB
+        held_pixels.clear();
+        if (held_outer(outer)) {
+            print_hold();
+            held_pixels.assign(reinterpret_cast<const char *>(fb.pixels()), fb.layout().bytes());
+        }
+#endif
     };
     auto outside_changed = [&] {
 #ifdef VGATEXT_FB
@@ -505,6 +545,17 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
     set_up();
     traced_call(outer.call);
 
+#ifdef VGATEXT_FB
+    // A held row's outer call drew nothing, unless a nested print_show
+    // ended the hold; then print_show draws what it stored.
+    const bool drew_held = !held_pixels.empty() &&
+                           !(stepping.in_child && std::string(nested.name) == "print_show") &&
+                           std::memcmp(held_pixels.data(), fb.pixels(), held_pixels.size()) != 0;
+    if (!held_pixels.empty())
+        print_show();
+#else
+    const bool drew_held = false;
+#endif
     const bool outside = outside_changed();
     if (stepping.in_child) {
         char *why = stepping.shared->why;
@@ -513,6 +564,8 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
             std::snprintf(why, room,
                           "a byte beside the screen or the grid changed (cursor %zu,%zu)", row,
                           col);
+        else if (drew_held)
+            std::snprintf(why, room, "the outer call drew while drawing was held");
         else if (row >= print_rows || col > print_columns)
             std::snprintf(why, room, "the cursor is at row %zu, col %zu of %zux%zu", row, col,
                           print_columns, print_rows);
@@ -534,6 +587,9 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
                       "fails at %zu of %zu interruption points; the first, after %zu "
                       "instructions: %s",
                       stepping.failures, points, stepping.first_failure, stepping.why);
+    } else if (drew_held) {
+        std::snprintf(text, sizeof text, "the outer call alone drew while drawing was held");
+        stepping.first_failure = stepping.steps;
     } else if (outside || row >= print_rows || col > print_columns) {
         std::snprintf(text, sizeof text, "the outer call alone left cursor %zu,%zu%s", row, col,
                       outside ? " and wrote beside the screen" : "");

@@ -164,6 +164,7 @@ struct Options {
     uint32_t interrupts = 400;
     uint32_t period = 40000;
     bool grid = false; // a full grid, on the framebuffer
+    bool held = false; // drawing held all through, shown from processor 0's ticks
 } options;
 
 // What each processor did, and what it saw.
@@ -505,6 +506,38 @@ bool set_up_framebuffer()
     return true;
 }
 
+// After the storm, held: print_show draws what the cells say, as
+// attaching the framebuffer again draws every cell from them.
+alignas(8) uint8_t shown_pixels[FB_PITCH * FB_HEIGHT];
+
+void check_shown()
+{
+    print_show();
+    const auto *from = reinterpret_cast<const volatile uint64_t *>(pixels);
+    auto *kept = reinterpret_cast<volatile uint64_t *>(shown_pixels);
+    for (size_t i = 0; i < sizeof shown_pixels / 8; ++i)
+        kept[i] = from[i];
+    const PrintFramebuffer fb = {pixels, FB_WIDTH, FB_HEIGHT, FB_PITCH, 32, 16, 8, 8, 8, 0, 8};
+    if ((options.grid ? print_attach_grid(&fb, 1, grid_area + GUARD_SIZE, GRID_BYTES)
+                      : print_attach_framebuffer(&fb)) != PRINT_FRAMEBUFFER_ATTACHED) {
+        report("FAIL the framebuffer did not attach again\n");
+        ++failures;
+        return;
+    }
+    // The grid's pixels, centred at scale 1; attaching paints the margins.
+    const size_t width = 8 * print_columns, height = 16 * print_rows;
+    const size_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
+    size_t differ = 0;
+    for (size_t y = top; y < top + height; ++y)
+        for (size_t i = (y * FB_PITCH + x * 4) / 8; i < (y * FB_PITCH + (x + width) * 4) / 8; ++i)
+            differ += kept[i] != from[i] ? 1 : 0;
+    char what[120];
+    print_snformat(what, sizeof what,
+                   "held, then shown: the pixels are what the cells say (%zu words differ)",
+                   differ);
+    check(differ == 0, what);
+}
+
 void check_framebuffer()
 {
     size_t changed = 0;
@@ -560,6 +593,8 @@ void parse_options(uint32_t magic, uint32_t info)
             p += 7, options.period = parse_number(p);
         else if (starts(p, "grid"))
             p += 4, options.grid = true;
+        else if (starts(p, "held"))
+            p += 4, options.held = true;
 
         else
             ++p;
@@ -661,6 +696,12 @@ extern "C" void timer_interrupt()
             print_format(HANDLER_FORMAT, cpu_id(), n);
             break;
         }
+        // Held, as a kernel that draws once a tick: the boot processor's
+        // timer shows what every processor stored, and holds again.
+        if (options.held && me == &cpus[0] && n % 8 == 0) {
+            print_show();
+            print_hold();
+        }
         sample(*me);
         me->interrupts = n;
         if (n == options.interrupts)
@@ -756,6 +797,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     if (started != CPUS)
         finish();
 
+#ifdef VGATEXT_FB
+    if (options.held)
+        print_hold();
+#endif
     go = true;
     storm(0);
     for (uint32_t c = 1; c < CPUS; ++c)
@@ -777,5 +822,9 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
                     GUARD_SIZE);
     check_untouched("the guard page after the console's .bss", console_guard_after_bss, GUARD_SIZE);
     check_cells();
+#ifdef VGATEXT_FB
+    if (options.held)
+        check_shown();
+#endif
     finish();
 }

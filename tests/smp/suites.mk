@@ -12,13 +12,15 @@ SMP_FB_TCG := rounds=500 interrupts=1000 period=400000
 SMP_KVM    := rounds=20 interrupts=30 period=400000
 SMP_FB_KVM := rounds=1 interrupts=10 period=400000
 SMP_GRID   := rounds=200 interrupts=400 period=400000 grid
+SMP_HELD   := rounds=200 interrupts=400 period=400000 held
 QBOOT      := /usr/share/qemu/qboot.rom
-SMP += smp smp-fb smp-fb-grid
+SMP += smp smp-fb smp-fb-grid smp-fb-held
 smp_RUN         = tests/smp/run-smp.sh $(BUILD)/smp-kernel.bin $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
 smp_TOOLS       = qemu-system-x86_64 $(QBOOT)
 smp-fb_RUN      = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
                   '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
 smp-fb-grid_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/grid '$(SMP_GRID)' - -bios $(QBOOT)
+smp-fb-held_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/held '$(SMP_HELD)' - -bios $(QBOOT)
 
 # How often the storm catches the alternative console built at -O0, as a
 # debug kernel builds it: that console stores at col + 80 * row after
