@@ -508,9 +508,9 @@ $(BUILD)/bench $(BUILD)/bench-libc: bench/bench.cpp bench/operations.h bench/ter
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o
+$(BUILD)/bench-fb: bench/bench_fb.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o
 	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o \
-	    -Wl,--strip-debug -o $@
+	    $(BUILD)/print_format.o -Wl,--strip-debug -o $@
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.

@@ -20,6 +20,7 @@
 
 #include "operations-fb.h"
 #include "plain-store.h"
+#include "print_format.h"
 #include "terminal.h"
 
 namespace {
@@ -113,6 +114,50 @@ const TermOperation TERM_OPERATIONS[] = {
 };
 // clang-format on
 
+// A log of a call a line with drawing held: LINES lines of 60 characters,
+// each one print_format, from the bottom row of a full screen, shown
+// once at the end ("vgatext"), or every SHOWN lines; beside the same
+// bytes in one print_term call ("baseline").
+constexpr unsigned LINES = 1000;
+constexpr const char *LINE = "[%5u.%06u] %s\n"; // 15 characters and 45: 60, and a newline
+const char *const MESSAGES[] = {"usb 1-1: new high-speed USB device number 3: ",
+                                "EXT4-fs (sda2): mounted filesystem, ordered. ",
+                                "systemd[1]: Started the journal service, now ",
+                                "e1000e 0000:00:19.0 eth0: link up, 1000 Mbps.",
+                                "audit: type=1130 audit(17.204:42): pid=1 ok. "};
+constexpr size_t MESSAGE_COUNT = sizeof MESSAGES / sizeof MESSAGES[0];
+char held_stream[LINES * 61 + 1];
+static_assert(sizeof "usb 1-1: new high-speed USB device number 3: " - 1 == 45);
+size_t held_length;
+
+void make_held_stream()
+{
+    held_length = 0;
+    for (unsigned i = 0; i < LINES; ++i)
+        held_length += static_cast<size_t>(
+            print_snformat(held_stream + held_length, sizeof held_stream - held_length, LINE, i / 7,
+                           i * 7919 % 1000000, MESSAGES[i % MESSAGE_COUNT]));
+}
+
+void held_log(unsigned shown_every)
+{
+    print_hold();
+    for (unsigned i = 0; i < LINES; ++i) {
+        print_format(LINE, i / 7, i * 7919 % 1000000, MESSAGES[i % MESSAGE_COUNT]);
+        if (shown_every != 0 && (i + 1) % shown_every == 0 && i + 1 < LINES) {
+            print_show();
+            print_hold();
+        }
+    }
+    print_show();
+}
+
+struct HeldOperation {
+    const char *name;
+    unsigned shown_every; // 0: once, at the end
+};
+const HeldOperation HELD_OPERATIONS[] = {{"held:log", 0}, {"held:log25", 25}};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,6 +193,30 @@ int main(int argc, char **argv)
             count_accesses();
         for (long i = 0; i < n; ++i)
             (base ? op.calls : bench_term::term_stream)();
+        if (accesses) {
+            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
+            std::printf("%zu %zu\n", reads, writes);
+        }
+        return 0;
+    }
+    for (const HeldOperation &op : HELD_OPERATIONS) {
+        if (spec.compare(0, at, op.name) != 0)
+            continue;
+        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
+        if (!bench_fb::set_up(screen, pixels, scale))
+            return 1;
+        make_held_stream();
+        print_term_reset();
+        row = print_rows - 1;
+        col = 0;
+        if (accesses)
+            count_accesses();
+        for (long i = 0; i < n; ++i) {
+            if (base)
+                print_term(held_stream, held_length);
+            else
+                held_log(op.shown_every);
+        }
         if (accesses) {
             protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
             std::printf("%zu %zu\n", reads, writes);

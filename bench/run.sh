@@ -337,6 +337,34 @@ done
 echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
 echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
 
+# Held drawing: a log of a call a line, 1000 lines of 60 characters, one
+# print_format each, from the bottom row of a full screen, held and
+# shown once at the end, or every 25 lines; beside the same bytes in one
+# print_term call. One screen is the grid's pixels: 1024000 bytes at
+# 800x600, 8232960 on the full grid at 1920x1080.
+printf '\n%s held drawing on the framebuffer object: 1000 lines of 60 characters, one print_format each\n' \
+    "$label"
+printf '%-16s | %9s %9s | %9s %9s | %s\n' workload written instr written instr target
+printf '%-16s | %-19s | %-19s |\n' '' '  held, shown' '  one print_term'
+for spec in "held:log@1 1024000 1.2" "held:log25@1 40960000 -" "held:log@grid 8232960 1.2" \
+    "held:log25@grid 329318400 -"; do
+    read -r op max_written max_ratio <<<"$spec"
+    read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
+    read -r _ _ bi _ bwb < <(once baseline "$op" no-accesses)
+    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
+    target="<= $max_written bytes" verdict=met
+    [ "$cwb" -le "$max_written" ] || verdict=MISSED
+    if [ "$max_ratio" != - ]; then
+        target="$target, <= ${max_ratio}x print_term's instr"
+        awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED
+    fi
+    [ "$verdict" = met ] || missed=1
+    printf '%-16s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
+        "$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')"
+done
+echo 'held:log: print_hold, the 1000 print_format calls, print_show; held:log25: print_show and'
+echo 'print_hold every 25 lines; OP@1: 80x25 on 800x600; OP@grid: 240x67 on 1920x1080'
+
 # The terminal layer on the framebuffer object, 80x25 on 800x600: each
 # workload in one print_term call beside the same screen made with the
 # console's own calls, from a full screen of rows that differ.
