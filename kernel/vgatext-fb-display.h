@@ -65,14 +65,6 @@ uint64_t drawing = 0;
 constexpr uint64_t NONE_TOUCHED = 0xFFFFFFFF, ALL_TOUCHED = uint64_t{0xFFFFFFFF} << 32;
 uint64_t touched_range = NONE_TOUCHED;
 
-// print_hold's: no call draws until print_show.
-bool holding = false;
-
-bool held()
-{
-    return __atomic_load_n(&holding, __ATOMIC_RELAXED);
-}
-
 Char *early_copy()
 {
     return early;
@@ -129,6 +121,33 @@ uint8_t *cell_line(const Geometry &g, size_t r, size_t c)
 const Geometry *shown()
 {
     return __atomic_load_n(&shown_geometry, __ATOMIC_ACQUIRE);
+}
+
+// print_hold's: while it holds, the geometry shown is HOLDING, which fits
+// no grid, so that every draw stops at its first test and leaves the
+// cells it stored touched, at no cost to a call when nothing is held;
+// the geometry it stands for waits in held_geometry. A framebuffer
+// attached meanwhile waits there too.
+const Geometry HOLDING{};
+const Geometry *held_geometry;
+bool holding = false;
+
+// The geometry of the framebuffer attached, held or not.
+const Geometry *attached()
+{
+    return __atomic_load_n(&holding, __ATOMIC_ACQUIRE) ? held_geometry : shown();
+}
+
+void hold_drawing(bool on)
+{
+    if (__atomic_exchange_n(&holding, on, __ATOMIC_SEQ_CST) == on)
+        return; // held already, or not held
+    if (on) {
+        held_geometry = shown();
+        __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
+    } else {
+        __atomic_store_n(&shown_geometry, held_geometry, __ATOMIC_RELEASE);
+    }
 }
 
 void touched(size_t index, size_t count)
@@ -350,11 +369,11 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
     }
 }
 
-// Draws the cells touched that differ from what the framebuffer shows,
-// when the grid the call worked on is the one shown.
-void draw_touched(const Char *grid_cells, size_t width, size_t height)
+// Draws the cells touched that differ from what the framebuffer of
+// geometry g shows, when the grid the call worked on is the one it shows.
+[[gnu::always_inline]] inline void draw_touched_on(const Geometry *g, const Char *grid_cells, size_t width,
+                                                   size_t height)
 {
-    const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
     const size_t cells = g->columns * g->rows;
@@ -377,6 +396,19 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
     }
 }
 
+void draw_touched(const Char *grid_cells, size_t width, size_t height)
+{
+    draw_touched_on(shown(), grid_cells, width, height);
+}
+
+// A cell stored while no framebuffer shows its grid: drawing is held, or
+// an attach is in progress. Out of line, so that print_char pays for it
+// only then.
+[[gnu::noinline, gnu::cold]] void touched_unshown(size_t index)
+{
+    touched(index, 1);
+}
+
 // print_char's one cell: drawn on its own when no other is touched, as
 // the common case is, or with the others. A call nested before the draw
 // draws what it touched, and this cell after it, here.
@@ -388,8 +420,10 @@ void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_
         return;
     }
     const Geometry *g = shown();
-    if (g == nullptr || g->columns != width || g->rows != height)
+    if (g == nullptr || g->columns != width || g->rows != height) {
+        touched_unshown(index); // for the show that ends a hold, or an attach
         return;
+    }
     const uint16_t value = cell_at(grid_cells, index);
     if (value == __atomic_load_n(&g->drawn[index], __ATOMIC_RELAXED) &&
         !being_drawn(interrupted_drawing(), index, index + 1))
@@ -508,21 +542,12 @@ struct FramebufferScreen {
     // A scroll touches every cell; the draw at the end finds those that
     // changed, against what is shown, however many scrolls there were.
     static void scrolled(const Grid &) { touched_all(); }
-    // While drawing is held, the cells stored stay touched, for the show
-    // that ends the hold.
-    static void show(const Grid &g)
-    {
-        if (!held())
-            draw_touched(g.cells, g.width, g.height);
-    }
+    static void show(const Grid &g) { draw_touched(g.cells, g.width, g.height); }
     static void show_cell(const Grid &g, size_t index)
     {
-        if (held())
-            touched(index, 1);
-        else
-            draw_cell_stored(g.cells, g.width, g.height, index);
+        draw_cell_stored(g.cells, g.width, g.height, index);
     }
-    static void hold(bool on) { __atomic_store_n(&holding, on, __ATOMIC_RELAXED); }
+    static void hold(bool on) { hold_drawing(on); }
 };
 
 } // namespace

@@ -200,7 +200,7 @@ Layout layout(Char *cells, size_t columns, size_t rows)
                               size_t rows, uint16_t *record)
 {
     const Layout l = layout(cells, columns, rows);
-    Geometry &g = geometries[shown() == &geometries[0] ? 1 : 0];
+    Geometry &g = geometries[attached() == &geometries[0] ? 1 : 0];
     __atomic_store_n(&shown_geometry, nullptr, __ATOMIC_RELEASE);
     publish(print_columns, smaller(print_columns, l.columns));
     publish(print_rows, smaller(print_rows, l.rows));
@@ -218,7 +218,10 @@ Layout layout(Char *cells, size_t columns, size_t rows)
     row = l.row - l.dropped;
     col = smaller(l.col, l.columns);
     step();
-    __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
+    if (__atomic_load_n(&holding, __ATOMIC_ACQUIRE))
+        held_geometry = &g;
+    else
+        __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
 }
 
 // Every cell of the grid just attached that is not black: drawn held or
@@ -227,7 +230,7 @@ void draw_all()
 {
     touched_all();
     const Grid g = FramebufferScreen::grid();
-    draw_touched(g.cells, g.width, g.height);
+    draw_touched_on(attached(), g.cells, g.width, g.height);
 }
 
 } // namespace
