@@ -158,6 +158,21 @@ struct HeldOperation {
 };
 const HeldOperation HELD_OPERATIONS[] = {{"held:log", 0}, {"held:log25", 25}};
 
+// Runs call n times, its framebuffer accesses counted and printed where
+// asked.
+template <class Call> int run(long n, bool accesses, Call call)
+{
+    if (accesses)
+        count_accesses();
+    for (long i = 0; i < n; ++i)
+        call();
+    if (accesses) {
+        protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
+        std::printf("%zu %zu\n", reads, writes);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -189,15 +204,7 @@ int main(int argc, char **argv)
         print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
         row = op.from_bottom ? print_rows - 1 : 0;
         col = 0;
-        if (accesses)
-            count_accesses();
-        for (long i = 0; i < n; ++i)
-            (base ? op.calls : bench_term::term_stream)();
-        if (accesses) {
-            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
-            std::printf("%zu %zu\n", reads, writes);
-        }
-        return 0;
+        return run(n, accesses, base ? op.calls : bench_term::term_stream);
     }
     for (const HeldOperation &op : HELD_OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
@@ -209,34 +216,19 @@ int main(int argc, char **argv)
         print_term_reset();
         row = print_rows - 1;
         col = 0;
-        if (accesses)
-            count_accesses();
-        for (long i = 0; i < n; ++i) {
+        return run(n, accesses, [&] {
             if (base)
                 print_term(held_stream, held_length);
             else
                 held_log(op.shown_every);
-        }
-        if (accesses) {
-            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
-            std::printf("%zu %zu\n", reads, writes);
-        }
-        return 0;
+        });
     }
     for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;
         if (!bench_fb::set_up(op, pixels, scale))
             return 1;
-        if (accesses)
-            count_accesses();
-        for (long i = 0; i < n; ++i)
-            (base ? op.base : op.console)();
-        if (accesses) {
-            protect(pixels, FB_BYTES, PROT_READ | PROT_WRITE);
-            std::printf("%zu %zu\n", reads, writes);
-        }
-        return 0;
+        return run(n, accesses, base ? op.base : op.console);
     }
     std::fprintf(stderr, "%s: unknown operation %s\n", argv[0], argv[2]);
     return 2;

@@ -240,6 +240,8 @@ echo 'ESC[0m, 52 characters, beside print_set_color, print_text, print_set_color
 # for this console, and for the baseline, whose every access is one 4-byte
 # pixel, its bytes over 4 (counting its millions of accesses a fault each
 # would take minutes).
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 measure() { # IMPL OP N: "instructions read-bytes written-bytes"
     valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
         { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
@@ -360,7 +362,7 @@ for spec in "held:log@1 1024000 1.2" "held:log25@1 40960000 -" "held:log@grid 82
     fi
     [ "$verdict" = met ] || missed=1
     printf '%-16s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
-        "$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')"
+        "$(ratio "$ci" "$bi")"
 done
 echo 'held:log: print_hold, the 1000 print_format calls, print_show; held:log25: print_show and'
 echo 'print_hold every 25 lines; OP@1: 80x25 on 800x600; OP@grid: 240x67 on 1920x1080'
@@ -400,7 +402,7 @@ for spec in "boot_log 1024000 1500000" "clear 1024000 -" "redraw - 1.3x" "update
     esac
     [ "$verdict" = met ] || missed=1
     printf '%-10s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
-        "$(awk -v c="$ci" -v b="$bi" 'BEGIN { printf "%.2f", c / b }')"
+        "$(ratio "$ci" "$bi")"
 done
 echo 'boot_log: 2000 characters of log lines, each with a status in green, from the bottom row;'
 echo 'clear: ESC[2J ESC[H and 5 short lines; redraw: 25 rows of CUP, SGR and 80 characters;'
