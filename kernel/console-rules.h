@@ -313,7 +313,8 @@ template <class Text>
     for (; c % GROUP != 0 && (Grid::WHOLE_GROUPS || c < columns) && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
     const uint64_t attributes = 0x0001000100010001u * cell(0, attribute);
-    c = pairs(g, cells, c, columns, attributes, text);
+    if constexpr (Display::PAIRS)
+        c = pairs(g, cells, c, columns, attributes, text);
     for (uint64_t group; (Grid::WHOLE_GROUPS ? c < columns : c + GROUP <= columns) &&
                          gather(text, group = attributes);
          c += GROUP) {

@@ -89,6 +89,8 @@ inline size_t decimal(uint32_t value, char *out)
 // defines one, as a struct of static members, and names it Display
 // before it includes the rules (console-rules.h):
 //   ROW_UNROLL, SCROLL_UNROLL   how far a row's and a scroll's loops unroll
+//   PAIRS                       printable text tested eight bytes at once,
+//                               where a store is no more than a store
 //   Grid                        the cells a call works on: cells, columns(),
 //                               rows(), and WHOLE_GROUPS when every row is
 //                               whole groups of four cells
@@ -100,3 +102,4 @@ inline size_t decimal(uint32_t value, char *out)
 //   scrolled(g)                 after a scroll's moves
 //   show(g), show_cell(g, index)   at the end of an operation: what it
 //                               stored is shown
+//   hold(on)                    print_hold's, and print_show's end of it

@@ -471,6 +471,9 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
 struct FramebufferScreen {
     static constexpr unsigned ROW_UNROLL = 4;
     static constexpr unsigned SCROLL_UNROLL = 8;
+    // A store here copies to the text screen too, where the cells stand
+    // for it: the wider test saves nothing.
+    static constexpr bool PAIRS = false;
 
     // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {

@@ -20,6 +20,7 @@ namespace {
 struct TextScreen {
     static constexpr unsigned ROW_UNROLL = ROW_WORDS;
     static constexpr unsigned SCROLL_UNROLL = ROW_WORDS;
+    static constexpr bool PAIRS = true;
 
     // The cells a call works on, those at buffer, read once; 80x25.
     struct Grid {
