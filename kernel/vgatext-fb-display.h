@@ -371,8 +371,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
 
 // Draws the cells touched that differ from what the framebuffer of
 // geometry g shows, when the grid the call worked on is the one it shows.
-[[gnu::always_inline]] inline void draw_touched_on(const Geometry *g, const Char *grid_cells, size_t width,
-                                                   size_t height)
+[[gnu::always_inline]] inline void draw_touched_on(const Geometry *g, const Char *grid_cells,
+                                                   size_t width, size_t height)
 {
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
