@@ -127,7 +127,10 @@ const Geometry *shown()
 // no grid, so that every draw stops at its first test and leaves the
 // cells it stored touched, at no cost to a call when nothing is held;
 // the geometry it stands for waits in held_geometry. A framebuffer
-// attached meanwhile waits there too.
+// attached meanwhile waits there too. The show that ends a hold compares
+// every cell with what is drawn: a call nested between another's load
+// and store of the touched range, which would draw its cells at once
+// were nothing held, has them dropped from the range by that store.
 const Geometry HOLDING{};
 const Geometry *held_geometry;
 bool holding = false;
@@ -146,6 +149,7 @@ void hold_drawing(bool on)
         held_geometry = shown();
         __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
     } else {
+        __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
         __atomic_store_n(&shown_geometry, held_geometry, __ATOMIC_RELEASE);
     }
 }
