@@ -124,13 +124,14 @@ const Geometry *shown()
 }
 
 // print_hold's: while it holds, the geometry shown is HOLDING, which fits
-// no grid, so that every draw stops at its first test and leaves the
-// cells it stored touched, at no cost to a call when nothing is held;
-// the geometry it stands for waits in held_geometry. A framebuffer
-// attached meanwhile waits there too. The show that ends a hold compares
-// every cell with what is drawn: a call nested between another's load
-// and store of the touched range, which would draw its cells at once
-// were nothing held, has them dropped from the range by that store.
+// no grid, so that every draw stops at its first test, at no cost to a
+// call when nothing is held; the geometry it stands for waits in
+// held_geometry. A framebuffer attached meanwhile waits there too. The
+// range is every cell while it holds, so that print_char takes the way
+// of the other calls, and the show that ends it compares every cell with
+// what is drawn: a call nested between another's load and store of the
+// range, which would draw its cells at once were nothing held, has them
+// dropped from it by that store.
 const Geometry HOLDING{};
 const Geometry *held_geometry;
 bool holding = false;
@@ -148,6 +149,7 @@ void hold_drawing(bool on)
     if (on) {
         held_geometry = shown();
         __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
+        __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
     } else {
         __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
         __atomic_store_n(&shown_geometry, held_geometry, __ATOMIC_RELEASE);
@@ -373,11 +375,11 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
     }
 }
 
-// Draws the cells touched that differ from what the framebuffer of
-// geometry g shows, when the grid the call worked on is the one it shows.
-[[gnu::always_inline]] inline void draw_touched_on(const Geometry *g, const Char *grid_cells,
-                                                   size_t width, size_t height)
+// Draws the cells touched that differ from what the framebuffer shows,
+// when the grid the call worked on is the one shown.
+void draw_touched(const Char *grid_cells, size_t width, size_t height)
 {
+    const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
     const size_t cells = g->columns * g->rows;
@@ -400,19 +402,6 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
     }
 }
 
-void draw_touched(const Char *grid_cells, size_t width, size_t height)
-{
-    draw_touched_on(shown(), grid_cells, width, height);
-}
-
-// A cell stored while no framebuffer shows its grid: drawing is held, or
-// an attach is in progress. Out of line, so that print_char pays for it
-// only then.
-[[gnu::noinline, gnu::cold]] void touched_unshown(size_t index)
-{
-    touched(index, 1);
-}
-
 // print_char's one cell: drawn on its own when no other is touched, as
 // the common case is, or with the others. A call nested before the draw
 // draws what it touched, and this cell after it, here.
@@ -424,10 +413,8 @@ void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_
         return;
     }
     const Geometry *g = shown();
-    if (g == nullptr || g->columns != width || g->rows != height) {
-        touched_unshown(index); // for the show that ends a hold, or an attach
+    if (g == nullptr || g->columns != width || g->rows != height)
         return;
-    }
     const uint16_t value = cell_at(grid_cells, index);
     if (value == __atomic_load_n(&g->drawn[index], __ATOMIC_RELAXED) &&
         !being_drawn(interrupted_drawing(), index, index + 1))

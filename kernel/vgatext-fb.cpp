@@ -224,13 +224,12 @@ Layout layout(Char *cells, size_t columns, size_t rows)
         __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
 }
 
-// Every cell of the grid just attached that is not black: drawn held or
-// not, as attaching has cleared the framebuffer.
+// Every cell of the grid just attached that is not black; held, at the
+// show that ends the hold.
 void draw_all()
 {
     touched_all();
-    const Grid g = FramebufferScreen::grid();
-    draw_touched_on(attached(), g.cells, g.width, g.height);
+    FramebufferScreen::show(FramebufferScreen::grid());
 }
 
 } // namespace

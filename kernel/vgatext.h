@@ -187,9 +187,9 @@ void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags);
  * each line, scroll and all: hold it, and show from the timer tick
  *     void on_tick(void) { print_show(); print_hold(); }
  * and the screen is drawn once a tick, each pixel at most once, however
- * fast the kernel prints. Attaching a framebuffer draws it as it always
- * does, held or not. On the text screen, which shows each store, it
- * changes nothing. */
+ * fast the kernel prints. Attaching a framebuffer while drawing is held
+ * clears it, and print_show draws its cells. On the text screen, which
+ * shows each store, it changes nothing. */
 void print_hold(void);
 
 /* Ends print_hold's hold and draws, once, every cell stored since it was
