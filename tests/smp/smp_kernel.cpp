@@ -536,6 +536,16 @@ void check_shown()
                    "held, then shown: the pixels are what the cells say (%zu words differ)",
                    differ);
     check(differ == 0, what);
+    // And calls draw again: a glyph the storm never printed, on a
+    // background it never used (brown), at the top left cell, changes
+    // its first pixels.
+    const size_t first = (top * FB_PITCH + x * 4) / 8;
+    const uint64_t before = from[first];
+    print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BROWN);
+    row = 0;
+    col = 0;
+    print_char('#');
+    check(from[first] != before, "after the show, a call draws as it returns");
 }
 
 void check_framebuffer()
