@@ -142,15 +142,19 @@ const Geometry *attached()
     return __atomic_load_n(&holding, __ATOMIC_ACQUIRE) ? held_geometry : shown();
 }
 
+// The flag first, then the geometry, each step from what it finds: a
+// hold and a show that interrupt each other, or meet on two CPUs, may
+// leave the flag and the geometry apart, and the next hold or show, which
+// looks at the geometry, brings them together again.
 void hold_drawing(bool on)
 {
-    if (__atomic_exchange_n(&holding, on, __ATOMIC_SEQ_CST) == on)
-        return; // held already, or not held
-    if (on) {
-        held_geometry = shown();
+    __atomic_store_n(&holding, on, __ATOMIC_SEQ_CST);
+    const Geometry *const now = shown();
+    if (on && now != &HOLDING) {
+        held_geometry = now;
         __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
         __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
-    } else {
+    } else if (!on && now == &HOLDING) {
         __atomic_store_n(&touched_range, ALL_TOUCHED, __ATOMIC_RELAXED);
         __atomic_store_n(&shown_geometry, held_geometry, __ATOMIC_RELEASE);
     }

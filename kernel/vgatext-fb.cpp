@@ -218,10 +218,12 @@ Layout layout(Char *cells, size_t columns, size_t rows)
     row = l.row - l.dropped;
     col = smaller(l.col, l.columns);
     step();
-    if (__atomic_load_n(&holding, __ATOMIC_ACQUIRE))
+    if (__atomic_load_n(&holding, __ATOMIC_ACQUIRE)) {
         held_geometry = &g;
-    else
+        __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
+    } else {
         __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
+    }
 }
 
 // Every cell of the grid just attached that is not black; held, at the

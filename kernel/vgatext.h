@@ -188,8 +188,10 @@ void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags);
  *     void on_tick(void) { print_show(); print_hold(); }
  * and the screen is drawn once a tick, each pixel at most once, however
  * fast the kernel prints. Attaching a framebuffer while drawing is held
- * clears it, and print_show draws its cells. On the text screen, which
- * shows each store, it changes nothing. */
+ * clears it, and print_show draws its cells. A hold and a show made at
+ * the same moment (on two CPUs, or one interrupting the other) may leave
+ * drawing held, or not, until the next of either. On the text screen,
+ * which shows each store, it changes nothing. */
 void print_hold(void);
 
 /* Ends print_hold's hold and draws, once, every cell stored since it was

@@ -138,6 +138,10 @@ const Outer OUTERS[] = {
     {"held: print_str wrapping and scrolling from the bottom row", BOTTOM, 40, [] { print_str(LONG_LINE); }},
     {"held: print_term of sequences, UTF-8 and a scroll region", 12, 40,
      [] { print_term_reset(); print_term_str(TERM_STREAM); }},
+    // A hold and a show interrupted by the other: once either is made
+    // again, drawing goes on (checked by a show and a line after the call).
+    {"held: print_show", 12, 40, [] { print_show(); }},
+    {"hold: print_hold", 12, 40, [] { print_hold(); }},
 #endif
 };
 // clang-format on
@@ -200,6 +204,7 @@ const Nested NESTEDS[] = {
     // A panic path's: what the calls stored is drawn at once, a hold
     // ended.
     {"print_show", [](TestDrive &) { print_show(); }, false},
+    {"print_hold", [](TestDrive &) { print_hold(); }, false},
 #endif
 };
 // clang-format on
@@ -261,9 +266,18 @@ bool held_outer(const Outer &outer)
     return std::strncmp(outer.name, "held: ", 6) == 0;
 }
 
+// The rows of a hold or a show itself, interrupted by the other: which
+// draws, and when, is theirs; a show and a line after the call must draw.
+bool hold_row(const Outer &outer)
+{
+    return std::strcmp(outer.name, "held: print_show") == 0 ||
+           std::strncmp(outer.name, "hold: ", 6) == 0;
+}
+
 // What the framebuffer showed when a held row's outer call began: all a
-// nested call may leave there but print_show.
+// nested call may leave there but print_show; and the row's outer call.
 std::string held_pixels;
+const char *current_outer = "";
 
 // On the 80x25 grid, the nested calls that end in each kind of cursor and
 // the attach; on the full grid, whose rules are the same, the calls from
@@ -273,6 +287,12 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
     const std::string o = outer.name, n = nested.name, on = screen;
     if (past_80x25(outer))
         return true; // as terminal_row keeps them
+    if (hold_row(outer))
+        return on == "aligned screen" &&
+               (o == "held: print_show" ? n == "print_hold" || n == "a line ending in a newline"
+                                        : n == "print_show" || n == "a line ending in a newline");
+    if (n == "print_hold")
+        return false;
     if (held_outer(outer))
         return on == "aligned screen" &&
                (n == "a line ending in a newline" || n == "print_term of a coloured line" ||
@@ -411,6 +431,7 @@ void nested_call()
                       row, col, color, expected.row, expected.col, expected.color);
 #ifdef VGATEXT_FB
     else if (!held_pixels.empty() && std::string(stepping.nested->name) != "print_show" &&
+             std::strcmp(current_outer, "held: print_show") != 0 &&
              std::memcmp(held_pixels.data(), framebuffers[0].fb->pixels(), held_pixels.size()) != 0)
         std::snprintf(why, sizeof stepping.shared->why,
                       "the nested call drew while drawing was held");
@@ -512,6 +533,7 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         print_mirror = count_mirrored;
 #ifdef VGATEXT_FB
         held_pixels.clear();
+        current_outer = outer.name;
         if (held_outer(outer)) {
             print_hold();
             held_pixels.assign(reinterpret_cast<const char *>(fb.pixels()), fb.layout().bytes());
@@ -539,8 +561,8 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
     action.sa_flags = SA_SIGINFO;
     sigaction(SIGTRAP, &action, nullptr);
 #ifdef VGATEXT_FB
-    stepping.stride = past_80x25(outer) ? 1 : STRIDE;
-    stepping.drawn = !past_80x25(outer);
+    stepping.stride = past_80x25(outer) || hold_row(outer) ? 1 : STRIDE;
+    stepping.drawn = !past_80x25(outer) && !hold_row(outer);
 #endif
     set_up();
     traced_call(outer.call);
@@ -548,11 +570,15 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
 #ifdef VGATEXT_FB
     // A held row's outer call drew nothing, unless a nested print_show
     // ended the hold; then print_show draws what it stored.
-    const bool drew_held = !held_pixels.empty() &&
+    const bool drew_held = !held_pixels.empty() && !hold_row(outer) &&
                            !(stepping.in_child && std::string(nested.name) == "print_show") &&
                            std::memcmp(held_pixels.data(), fb.pixels(), held_pixels.size()) != 0;
-    if (!held_pixels.empty())
+    if (!held_pixels.empty() || hold_row(outer))
         print_show();
+    if (hold_row(outer)) {
+        print_str("drawn again\n"); // held still, it would not be
+        stepping.drawn = true;
+    }
 #else
     const bool drew_held = false;
 #endif
