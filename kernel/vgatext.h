@@ -190,7 +190,8 @@ void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags);
  * fast the kernel prints. Attaching a framebuffer while drawing is held
  * clears it, and print_show draws its cells. A hold and a show made at
  * the same moment (on two CPUs, or one interrupting the other) may leave
- * drawing held, or not, until the next of either. On the text screen,
+ * drawing held, or not, until the next print_hold or print_show, which
+ * holds or shows as it says. On the text screen,
  * which shows each store, it changes nothing. */
 void print_hold(void);
 

@@ -275,9 +275,8 @@ bool hold_row(const Outer &outer)
 }
 
 // What the framebuffer showed when a held row's outer call began: all a
-// nested call may leave there but print_show; and the row's outer call.
+// nested call may leave there but print_show.
 std::string held_pixels;
-const char *current_outer = "";
 
 // On the 80x25 grid, the nested calls that end in each kind of cursor and
 // the attach; on the full grid, whose rules are the same, the calls from
@@ -430,8 +429,8 @@ void nested_call()
                       "%zu,%zu colour %02x",
                       row, col, color, expected.row, expected.col, expected.color);
 #ifdef VGATEXT_FB
-    else if (!held_pixels.empty() && std::string(stepping.nested->name) != "print_show" &&
-             std::strcmp(current_outer, "held: print_show") != 0 &&
+    else if (stepping.drawn && !held_pixels.empty() &&
+             std::string(stepping.nested->name) != "print_show" &&
              std::memcmp(held_pixels.data(), framebuffers[0].fb->pixels(), held_pixels.size()) != 0)
         std::snprintf(why, sizeof stepping.shared->why,
                       "the nested call drew while drawing was held");
@@ -533,7 +532,6 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         print_mirror = count_mirrored;
 #ifdef VGATEXT_FB
         held_pixels.clear();
-        current_outer = outer.name;
         if (held_outer(outer)) {
             print_hold();
             held_pixels.assign(reinterpret_cast<const char *>(fb.pixels()), fb.layout().bytes());
