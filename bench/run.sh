@@ -339,6 +339,38 @@ done
 echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
 echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
 
+# beside WIDTH OTHER NAME OP MOST_BYTES MOST_INSTR: a row of OP on this
+# console beside the baseline's run of it, OTHER's in the target: bytes
+# written at most MOST_BYTES (- for no more than OTHER's), instructions at
+# most MOST_INSTR (a number, a ratio Nx to OTHER's, or - for no bound).
+beside() {
+    local width=$1 other=$2 name=$3 op=$4 max_written=$5 max_instr=$6 ci cwb bi bwb target verdict=met
+    read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
+    read -r _ _ bi _ bwb < <(once baseline "$op")
+    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
+    if [ "$max_written" = - ]; then
+        target="<= $other bytes"
+        [ "$cwb" -le "$bwb" ] || verdict=MISSED
+    else
+        target="<= $max_written bytes"
+        [ "$cwb" -le "$max_written" ] || verdict=MISSED
+    fi
+    case $max_instr in
+    -) ;;
+    *x)
+        target="$target, <= $max_instr $other instr"
+        awk -v c="$ci" -v b="$bi" -v m="${max_instr%x}" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED
+        ;;
+    *)
+        target="$target, <= $max_instr instr"
+        [ "$ci" -le "$max_instr" ] || verdict=MISSED
+        ;;
+    esac
+    [ "$verdict" = met ] || missed=1
+    printf "%-${width}s | %9d %9d | %9d %9d | %s %s (%sx)\n" "$name" "$cwb" "$ci" "$bwb" "$bi" "$target" \
+        "$verdict" "$(ratio "$ci" "$bi")"
+}
+
 # Held drawing: a log of a call a line, 1000 lines of 60 characters, one
 # print_format each, from the bottom row of a full screen, held and
 # shown once at the end, or every 25 lines; beside the same bytes in one
@@ -348,21 +380,10 @@ printf '\n%s held drawing on the framebuffer object: 1000 lines of 60 characters
     "$label"
 printf '%-16s | %9s %9s | %9s %9s | %s\n' workload written instr written instr target
 printf '%-16s | %-19s | %-19s |\n' '' '  held, shown' '  one print_term'
-for spec in "held:log@1 1024000 1.2" "held:log25@1 40960000 -" "held:log@grid 8232960 1.2" \
+for spec in "held:log@1 1024000 1.2x" "held:log25@1 40960000 -" "held:log@grid 8232960 1.2x" \
     "held:log25@grid 329318400 -"; do
-    read -r op max_written max_ratio <<<"$spec"
-    read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
-    read -r _ _ bi _ bwb < <(once baseline "$op" no-accesses)
-    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
-    target="<= $max_written bytes" verdict=met
-    [ "$cwb" -le "$max_written" ] || verdict=MISSED
-    if [ "$max_ratio" != - ]; then
-        target="$target, <= ${max_ratio}x print_term's instr"
-        awk -v c="$ci" -v b="$bi" -v m="$max_ratio" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED
-    fi
-    [ "$verdict" = met ] || missed=1
-    printf '%-16s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
-        "$(ratio "$ci" "$bi")"
+    read -r op max_written max_instr <<<"$spec"
+    beside 16 "print_term's" "$op" "$op" "$max_written" "$max_instr"
 done
 echo 'held:log: print_hold, the 1000 print_format calls, print_show; held:log25: print_show and'
 echo 'print_hold every 25 lines; OP@1: 80x25 on 800x600; OP@grid: 240x67 on 1920x1080'
@@ -378,31 +399,7 @@ printf '%-10s | %-19s | %-19s |\n' '' '  print_term' '  the console calls'
 # most instructions (a number, or a ratio to the console calls')
 for spec in "boot_log 1024000 1500000" "clear 1024000 -" "redraw - 1.3x" "update - 1.3x" "box - 1.3x"; do
     read -r op max_written max_instr <<<"$spec"
-    read -r _ _ ci _ cwb < <(once vgatext "term:$op@1" no-accesses)
-    read -r _ _ bi _ bwb < <(once baseline "term:$op@1")
-    [ -n "$cwb" ] && [ -n "$bwb" ] || exit 1
-    verdict=met
-    if [ "$max_written" = - ]; then
-        target="<= the calls' bytes"
-        [ "$cwb" -le "$bwb" ] || verdict=MISSED
-    else
-        target="<= $max_written bytes"
-        [ "$cwb" -le "$max_written" ] || verdict=MISSED
-    fi
-    case $max_instr in
-    -) ;;
-    *x)
-        target="$target, <= $max_instr the calls' instr"
-        awk -v c="$ci" -v b="$bi" -v m="${max_instr%x}" 'BEGIN { exit !(c <= m * b) }' || verdict=MISSED
-        ;;
-    *)
-        target="$target, <= $max_instr instr"
-        [ "$ci" -le "$max_instr" ] || verdict=MISSED
-        ;;
-    esac
-    [ "$verdict" = met ] || missed=1
-    printf '%-10s | %9d %9d | %9d %9d | %s %s (%sx)\n' "$op" "$cwb" "$ci" "$bwb" "$bi" "$target" "$verdict" \
-        "$(ratio "$ci" "$bi")"
+    beside 10 "the calls'" "$op" "term:$op@1" "$max_written" "$max_instr"
 done
 echo 'boot_log: 2000 characters of log lines, each with a status in green, from the bottom row;'
 echo 'clear: ESC[2J ESC[H and 5 short lines; redraw: 25 rows of CUP, SGR and 80 characters;'
