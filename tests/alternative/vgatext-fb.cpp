@@ -308,8 +308,12 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
         for (size_t x = 0; x < fb.width; x++)
             put_pixel(x, y, 0);
     attached = true;
-    for (size_t i = 0; i < cols * rows; i++)
-        draw_cell(i);
+    for (size_t i = 0; i < cols * rows; i++) {
+        if (holding)
+            drawn[i] = Char{0, 0}; // as cleared: print_show draws the rest
+        else
+            draw_cell(i);
+    }
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 

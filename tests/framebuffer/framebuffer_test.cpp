@@ -179,6 +179,22 @@ TEST_P(Framebuffer, HeldCallsDrawNothingUntilShown)
         << "the next call without PRINT_HELD draws what held calls stored";
 }
 
+// Attaching while drawing is held clears the framebuffer and draws no
+// cell; the show that ends the hold draws them.
+TEST_P(Framebuffer, AttachingWhileHeldClearsAndShowDraws)
+{
+    print_hold();
+    attach();
+    const Layout &l = fb.layout();
+    bool black = true;
+    for (size_t y = 0; y < l.height; ++y)
+        for (size_t i = 0; i < l.width * l.pixel_bytes(); ++i)
+            black = black && fb.pixels()[y * l.pitch + i] == 0;
+    EXPECT_TRUE(black) << "attaching while held drew";
+    print_show();
+    EXPECT_EQ(pixels_differ(), "");
+}
+
 // Show draws the cells a hold left undrawn once: no pixel read, none
 // written twice, however many times the held calls changed a cell.
 TEST(Held, ShowWritesEachPixelOnceAndReadsNone)
