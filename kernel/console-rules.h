@@ -115,14 +115,25 @@ void mirror(const char *text, size_t length, uint8_t attribute)
         to(text, length, attribute);
 }
 
+// The screen mirror, if one is set, read once: what a call did, once its
+// cells are stored.
+#define SCREEN_MIRROR(call)                                                                 \
+    do {                                                                                    \
+        if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr) \
+            [[unlikely]]                                                                    \
+            screen->call;                                                                   \
+    } while (false)
+
 // print_char's path for a newline, or a wrap before the glyph: out of line,
 // so that the common path saves no registers.
 [[gnu::noinline]] void put_with_newline(char character)
 {
     State s = load();
+    const size_t r = s.row, c = s.col;
     put(s, character);
     store(s);
     mirror(&character, 1, s.color);
+    SCREEN_MIRROR(text(r, c, &character, 1, s.color));
     Display::show(s.grid);
 }
 
@@ -353,6 +364,7 @@ template <class Text> void write(Text text)
 {
     State s = load();
     const Text whole = text;
+    const size_t start = s.col;
     s.col = run(s.grid, s.row, s.color, s.col, text);
     if (empty(text))
         Display::set_col(s.grid, s.col);
@@ -361,6 +373,9 @@ template <class Text> void write(Text text)
     if (auto *const to = print_mirror; to != nullptr)
         if (const size_t n = length(whole); n != 0)
             to(whole.next, n, s.color);
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        if (const size_t n = length(whole); n != 0)
+            screen->text(s.row, start, whole.next, n, s.color);
     Display::show(s.grid);
 }
 
@@ -422,6 +437,7 @@ void shift_rows(const Grid &g, uint8_t attribute, size_t top, size_t end, size_t
         blank_cells(g, attribute, top * columns, (top + lines) * columns);
     }
     Display::stored(g, top * columns, (end - top) * columns);
+    SCREEN_MIRROR(scroll(top, end, lines, up ? 0 : 1, attribute));
 }
 
 // The end of a cell operation: drawn, unless held.
@@ -446,31 +462,39 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = DEFAULT_COLOR;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+const PrintScreenMirror *print_screen_mirror = nullptr;
 VGATEXT_GRID_SIZE size_t print_columns = NUM_COLS;
 VGATEXT_GRID_SIZE size_t print_rows = NUM_ROWS;
 
 void clear_row(size_t row)
 {
     const Grid g = Display::grid();
-    if (row < g.rows())
-        blank_row(g, color, row);
+    const uint8_t attribute = color;
+    if (row < g.rows()) {
+        blank_row(g, attribute, row);
+        SCREEN_MIRROR(erase(row, 0, g.columns(), attribute));
+    }
     Display::show(g);
 }
 
 void print_clear(void)
 {
     const Grid g = Display::grid();
+    const uint8_t attribute = color;
     for (size_t r = 0; r < g.rows(); ++r)
-        blank_row(g, color, r);
+        blank_row(g, attribute, r);
+    SCREEN_MIRROR(erase(0, 0, g.columns() * g.rows(), attribute));
     Display::show(g);
 }
 
 void print_newline(void)
 {
     State s = load();
+    const size_t r = s.row, c = s.col;
     newline(s);
     store(s);
     mirror("\n", 1, s.color);
+    SCREEN_MIRROR(text(r, c, "\n", 1, s.color));
     Display::show(s.grid);
 }
 
@@ -487,6 +511,7 @@ void print_char(char character)
                        cell(static_cast<uint8_t>(character), attribute), g);
         Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
+        SCREEN_MIRROR(text(r, at, &character, 1, attribute));
         Display::show_cell(g, g.columns() * r + at);
         return;
     }
@@ -517,6 +542,8 @@ size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, u
             stored = run(g, row, attribute, col, text) - col;
         }
         mirror(glyphs, stored, attribute);
+        if (stored != 0)
+            SCREEN_MIRROR(glyphs(row, col, glyphs, stored, attribute));
     }
     finish(g, flags);
     return stored;
@@ -527,8 +554,12 @@ void print_erase(size_t row, size_t col, size_t count, unsigned flags)
     const Grid g = Display::grid();
     const size_t cells = g.columns() * g.rows();
     if (row < g.rows() && col < g.columns()) {
-        const size_t from = row * g.columns() + col;
-        blank_cells(g, color, from, count < cells - from ? from + count : cells);
+        const size_t from = row * g.columns() + col,
+                     n = count < cells - from ? count : cells - from;
+        const uint8_t attribute = color;
+        blank_cells(g, attribute, from, from + n);
+        if (n != 0)
+            SCREEN_MIRROR(erase(row, col, n, attribute));
     }
     finish(g, flags);
 }
@@ -544,6 +575,7 @@ void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags
         if (n != 0 && to != from) {
             copy_cells(g, cells + to, cells + from, n);
             Display::stored(g, row * columns + to, n);
+            SCREEN_MIRROR(move(row, to, from, n));
         }
     }
     finish(g, flags);

@@ -83,8 +83,9 @@ size_t sgr(uint8_t attribute, char *out_text)
 // bytes below U+0800, three from there.
 void send_glyph(uint8_t byte)
 {
-    const unsigned code =
-        byte < 0x7F ? cp437::LOW_GLYPHS[byte & 0x1F] : cp437::HIGH_GLYPHS[byte - 0x7F];
+    const unsigned code = printable(byte) ? byte
+                          : byte < 0x7F   ? cp437::LOW_GLYPHS[byte & 0x1F]
+                                          : cp437::HIGH_GLYPHS[byte - 0x7F];
     if (code < 0x80) {
         send(static_cast<uint8_t>(code));
     } else if (code < 0x800) {
@@ -130,14 +131,361 @@ void mirror(const char *text, size_t length, uint8_t attribute)
     }
 }
 
-} // namespace
-// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
+// ---------------------------------------------------------------------
+// The screen mode: what the console's calls did to the screen, as the
+// sequences that do the same on the terminal at the other end, each
+// written here from the numbers the console gives, never copied from
+// what was printed. The terminal's cursor, scroll region and colour are
+// kept here as last sent, and a sequence goes out only where they differ.
+// Each call's bytes go out whole, with interrupts held off and a lock
+// that another CPU waits a bounded time for: a call that cannot have it
+// leaves the terminal stale, and the next call that can redraws it all.
 
-// Defined here, in the one object that includes the mirror.
-// NOLINTBEGIN(misc-definitions-in-headers)
-extern "C" {
+constexpr size_t FOLLOW_GRID = 0;
+// Lock attempts before a call gives up its bytes.
+constexpr unsigned LOCK_TRIES = 1u << 22;
 
-int print_serial_attach(uint16_t port)
+struct Far {
+    size_t columns, rows; // the terminal's; FOLLOW_GRID for the grid's
+    size_t row, col;      // its cursor, where `known`; col may be its width: a full row
+    bool known;
+    size_t top, end; // the scroll region last set
+    bool hidden;     // ?25l sent
+};
+
+Far far;
+int screen_lock;
+bool stale;
+// While the console's text is laid out, which has stored all its cells
+// before: the scrolls so far, whose rows from below what the terminal
+// shows are drawn at its end, as they are then.
+bool in_text;
+size_t text_scrolls;
+
+size_t far_columns()
+{
+    return far.columns != FOLLOW_GRID ? far.columns : print_columns;
+}
+
+size_t far_rows()
+{
+    return far.rows != FOLLOW_GRID ? far.rows : print_rows;
+}
+
+size_t smaller(size_t a, size_t b)
+{
+    return a < b ? a : b;
+}
+
+// The part of the grid the terminal shows: its top left.
+size_t shown_columns()
+{
+    return smaller(far_columns(), print_columns);
+}
+
+size_t shown_rows()
+{
+    return smaller(far_rows(), print_rows);
+}
+
+// ESC [ a ; b final, with a and b left out where they are `none`.
+constexpr unsigned NONE = ~0u;
+void csi(unsigned a, unsigned b, char final)
+{
+    char text[32] = {'\x1b', '['};
+    size_t n = 2;
+    if (a != NONE)
+        n += decimal(a, text + n);
+    if (b != NONE) {
+        text[n++] = ';';
+        n += decimal(b, text + n);
+    }
+    text[n++] = final;
+    for (size_t i = 0; i < n; ++i)
+        send(static_cast<uint8_t>(text[i]));
+}
+
+void color_to(uint8_t attribute)
+{
+    if (sent_color != attribute)
+        send_color(attribute);
+}
+
+// The terminal's cursor to a place it shows.
+void go_to(size_t r, size_t c)
+{
+    const size_t width = far_columns();
+    if (far.known && far.row == r) {
+        if (far.col == c)
+            return;
+        if (c == 0) {
+            send('\r');
+        } else if (c > far.col && far.col < width) {
+            csi(c - far.col > 1 ? static_cast<unsigned>(c - far.col) : NONE, NONE, 'C');
+        } else {
+            csi(static_cast<unsigned>(r + 1), static_cast<unsigned>(c + 1), 'H');
+        }
+    } else if (far.known && c == 0 && r == far.row + 1 && far.row + 1 != far.end &&
+               r < far_rows()) {
+        send('\r');
+        send('\n');
+    } else {
+        csi(static_cast<unsigned>(r + 1), static_cast<unsigned>(c + 1), 'H');
+    }
+    far = Far{far.columns, far.rows, r, c, true, far.top, far.end, far.hidden};
+}
+
+// Glyphs from (r, c) on, the part the terminal shows.
+void glyphs_at(size_t r, size_t c, const char *glyphs, size_t n, uint8_t attribute)
+{
+    const size_t width = shown_columns();
+    if (r >= shown_rows() || c >= width)
+        return;
+    n = smaller(n, width - c);
+    go_to(r, c);
+    color_to(attribute);
+    for (size_t i = 0; i < n; ++i)
+        send_glyph(static_cast<uint8_t>(glyphs[i]));
+    far.col = c + n;
+}
+
+// Cells from and to the grid's, as they are now: for what the terminal
+// cannot do by a sequence of its own.
+void repaint(size_t r, size_t from, size_t to)
+{
+    const size_t width = shown_columns();
+    to = smaller(to, width);
+    if (r >= shown_rows() || from >= to)
+        return;
+    go_to(r, from);
+    const Char *const cells = buffer + r * print_columns;
+    for (size_t c = from; c < to; ++c) {
+        const Char cell = cells[c];
+        color_to(cell.color);
+        send_glyph(cell.character);
+    }
+    far.col = to;
+}
+
+// A sequence that may leave a full row's wrap behind it: the cursor is
+// no longer known there.
+void settle()
+{
+    if (far.col >= far_columns())
+        far.known = false;
+}
+
+// Blanks in a row, columns from to to, in the colour given.
+void blank_row_part(size_t r, size_t from, size_t to, uint8_t attribute)
+{
+    to = smaller(to, shown_columns());
+    if (r >= shown_rows() || from >= to)
+        return;
+    go_to(r, from);
+    color_to(attribute);
+    if (to == far_columns())
+        csi(NONE, NONE, 'K');
+    else
+        csi(to - from > 1 ? static_cast<unsigned>(to - from) : NONE, NONE, 'X');
+}
+
+// The scroll region, set where it differs; DECSTBM homes the cursor.
+void region(size_t top, size_t end)
+{
+    if (far.top == top && far.end == end)
+        return;
+    if (top == 0 && end == far_rows())
+        csi(NONE, NONE, 'r');
+    else
+        csi(static_cast<unsigned>(top + 1), static_cast<unsigned>(end), 'r');
+    far.top = top;
+    far.end = end;
+    far.row = far.col = 0;
+    far.known = true;
+}
+
+void redraw_all()
+{
+    region(0, far_rows());
+    csi(NONE, NONE, 'm'); // the terminal's own colours, for the cells past the grid
+    sent_color = NO_COLOR;
+    csi(2, NONE, 'J');
+    for (size_t r = 0; r < shown_rows(); ++r)
+        repaint(r, 0, print_columns);
+    const size_t r = row, c = col;
+    if (r < shown_rows())
+        go_to(r, smaller(c, shown_columns() - 1));
+}
+
+void on_text(size_t r, size_t c, const char *text, size_t n, uint8_t attribute);
+void on_erase(size_t r, size_t c, size_t count, uint8_t attribute);
+void on_scroll(size_t top, size_t end, size_t lines, bool down, uint8_t attribute);
+
+// The console's rules, from the place its call started: the deferred
+// wrap, '\n', and the scroll at the grid's last row.
+void on_text(size_t r, size_t c, const char *text, size_t n, uint8_t attribute)
+{
+    const size_t columns = print_columns, rows = print_rows;
+    const auto newline = [&] {
+        c = 0;
+        if (r + 1 < rows)
+            ++r;
+        else
+            on_scroll(0, rows, 1, false, attribute);
+    };
+    in_text = true;
+    text_scrolls = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '\n') {
+            newline();
+            continue;
+        }
+        if (c >= columns)
+            newline();
+        glyphs_at(r, c, text + i, 1, attribute);
+        ++c;
+    }
+    in_text = false;
+    const size_t shown = shown_rows();
+    if (text_scrolls != 0 && shown < rows)
+        for (size_t k = shown - smaller(text_scrolls, shown); k < shown; ++k)
+            repaint(k, 0, columns);
+}
+
+void on_erase(size_t r, size_t c, size_t count, uint8_t attribute)
+{
+    const size_t columns = print_columns, rows = shown_rows();
+    const bool whole_width = shown_columns() == far_columns();
+    const bool to_the_end = (r * columns + c + count) >= columns * print_rows;
+    if (whole_width && far_rows() <= print_rows && to_the_end && r < rows && c < shown_columns()) {
+        // ED: from the place to the terminal's end, or all of it
+        go_to(r, c);
+        color_to(attribute);
+        csi(r == 0 && c == 0 ? 2 : NONE, NONE, 'J');
+        settle();
+        return;
+    }
+    while (count != 0 && r < rows) {
+        const size_t n = smaller(count, columns - c);
+        blank_row_part(r, c, c + n, attribute);
+        count -= n;
+        ++r;
+        c = 0;
+    }
+    settle();
+}
+
+void on_scroll(size_t top, size_t end, size_t lines, bool down, uint8_t attribute)
+{
+    const size_t rows = shown_rows(), shown_end = smaller(end, rows);
+    if (top >= shown_end)
+        return;
+    if (shown_end - top < 2 || lines >= shown_end - top) {
+        // every row it shows is blank, or comes from below what it shows
+        for (size_t r = top; r < shown_end; ++r)
+            if (down || r + lines >= end)
+                blank_row_part(r, 0, print_columns, attribute);
+            else
+                repaint(r, 0, print_columns);
+        settle();
+        return;
+    }
+    region(top, shown_end);
+    color_to(attribute);
+    csi(lines > 1 ? static_cast<unsigned>(lines) : NONE, NONE, down ? 'T' : 'S');
+    settle();
+    if (in_text)
+        text_scrolls += lines;
+    else if (!down && end > shown_end) // rows that came up from below what it shows
+        for (size_t r = shown_end - lines; r < shown_end; ++r)
+            repaint(r, 0, print_columns);
+}
+
+void on_move(size_t r, size_t to, size_t from, size_t n)
+{
+    const size_t columns = print_columns;
+    if (r >= shown_rows())
+        return;
+    const bool whole_width = far_columns() == columns;
+    if (whole_width && (r < far.top || r >= far.end))
+        region(0, far_rows()); // edits outside the region are not every terminal's
+    if (whole_width && to > from && to + n == columns) {
+        go_to(r, from);
+        csi(to - from > 1 ? static_cast<unsigned>(to - from) : NONE, NONE, '@'); // ICH
+        settle();
+        repaint(r, from, to); // the cells it blanked keep theirs here
+    } else if (whole_width && to < from && from + n == columns) {
+        go_to(r, to);
+        csi(from - to > 1 ? static_cast<unsigned>(from - to) : NONE, NONE, 'P'); // DCH
+        settle();
+        repaint(r, columns - (from - to), columns);
+    } else {
+        repaint(r, to, to + n);
+    }
+}
+
+void on_cursor(size_t r, size_t c, bool hidden)
+{
+    if (hidden != far.hidden) {
+        send('\x1b');
+        send('[');
+        send('?');
+        send('2');
+        send('5');
+        send(hidden ? 'l' : 'h');
+        far.hidden = hidden;
+    }
+    const size_t rows = shown_rows(), width = shown_columns();
+    if (r >= rows)
+        return;
+    if (c >= width && far.known && far.row == r && far.col == far_columns())
+        return; // a full row's wrap, as the terminal keeps it too
+    go_to(r, c < width ? c : width - 1);
+}
+
+// Each change whole, or none of it, on this CPU with interrupts held off.
+template <class Change> void screen_change(Change change)
+{
+    const uint64_t flags = interrupts_off();
+    bool taken = false;
+    for (unsigned i = 0; i < LOCK_TRIES && !taken; ++i)
+        taken = !__atomic_exchange_n(&screen_lock, 1, __ATOMIC_ACQUIRE);
+    if (!taken) {
+        __atomic_store_n(&stale, true, __ATOMIC_RELAXED);
+    } else {
+        if (__atomic_load_n(&stale, __ATOMIC_RELAXED)) {
+            __atomic_store_n(&stale, false, __ATOMIC_RELAXED);
+            redraw_all(); // the cells hold this change too
+        } else {
+            change();
+        }
+        __atomic_store_n(&screen_lock, 0, __ATOMIC_RELEASE);
+    }
+    interrupts_restore(flags);
+}
+
+const PrintScreenMirror SCREEN = {
+    [](size_t r, size_t c, const char *text, size_t n, uint8_t attribute) {
+        screen_change([&] { on_text(r, c, text, n, attribute); });
+    },
+    [](size_t r, size_t c, const char *glyphs, size_t n, uint8_t attribute) {
+        screen_change([&] { glyphs_at(r, c, glyphs, n, attribute); });
+    },
+    [](size_t r, size_t c, size_t count, uint8_t attribute) {
+        screen_change([&] { on_erase(r, c, count, attribute); });
+    },
+    [](size_t r, size_t to, size_t from, size_t n) {
+        screen_change([&] { on_move(r, to, from, n); });
+    },
+    [](size_t top, size_t end, size_t lines, int down, uint8_t attribute) {
+        screen_change([&] { on_scroll(top, end, lines, down != 0, attribute); });
+    },
+    [](size_t r, size_t c, int hidden) { screen_change([&] { on_cursor(r, c, hidden != 0); }); },
+    [] { screen_change([] { redraw_all(); }); },
+};
+
+// The UART found at port and set up, or false, with nothing changed.
+bool set_up(uint16_t port)
 {
     // A UART keeps what is written to its scratch register; an empty port
     // reads back 0xFF. A port that fails leaves a mirror set before as it
@@ -146,8 +494,9 @@ int print_serial_attach(uint16_t port)
     const bool first = read_at(port, SCRATCH) == 0x5A;
     write_at(port, SCRATCH, 0xA5);
     if (!first || read_at(port, SCRATCH) != 0xA5)
-        return PRINT_SERIAL_NO_UART;
+        return false;
     print_mirror = nullptr; // while the port changes
+    print_screen_mirror = nullptr;
     port_base = port;
     write_register(INTERRUPTS, 0);
     write_register(LINE_CONTROL, DIVISOR_LATCH);
@@ -158,13 +507,58 @@ int print_serial_attach(uint16_t port)
     write_register(MODEM_CONTROL, DTR_RTS_OUT2);
     sent_color = NO_COLOR;
     stalled = false;
+    return true;
+}
+
+} // namespace
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
+
+// Defined here, in the one object that includes the mirror.
+// NOLINTBEGIN(misc-definitions-in-headers)
+extern "C" {
+
+int print_serial_attach(uint16_t port)
+{
+    if (!set_up(port))
+        return PRINT_SERIAL_NO_UART;
     print_mirror = mirror;
     return PRINT_SERIAL_ATTACHED;
+}
+
+int print_serial_attach_screen(uint16_t port, size_t columns, size_t rows)
+{
+    if ((columns == 0) != (rows == 0) || columns > PRINT_SERIAL_SIZE_MAX ||
+        rows > PRINT_SERIAL_SIZE_MAX)
+        return PRINT_SERIAL_SIZE;
+    if (!set_up(port))
+        return PRINT_SERIAL_NO_UART;
+    far = Far{columns, rows, 0, 0, false, 0, 0, false};
+    stale = false;
+    screen_lock = 0;
+    // Its scroll region, colours and cursor as this side keeps them: the
+    // whole terminal, its own colours, shown.
+    send('\x1b');
+    send('[');
+    send('?');
+    send('2');
+    send('5');
+    send('h');
+    far.end = 0; // unknown, so that the redraw sets it
+    redraw_all();
+    print_screen_mirror = &SCREEN;
+    return PRINT_SERIAL_ATTACHED;
+}
+
+void print_serial_redraw(void)
+{
+    if (print_screen_mirror == &SCREEN)
+        SCREEN.redraw();
 }
 
 void print_serial_detach(void)
 {
     print_mirror = nullptr;
+    print_screen_mirror = nullptr;
 }
 
 const char *print_serial_result_name(int result)
@@ -174,6 +568,8 @@ const char *print_serial_result_name(int result)
         return "attached";
     case PRINT_SERIAL_NO_UART:
         return "no UART";
+    case PRINT_SERIAL_SIZE:
+        return "bad size";
     default:
         return "unknown result";
     }

@@ -389,6 +389,8 @@ void Terminal::finish()
         sequence = s;
     if ((t.modes & CURSOR_SHOWN) != 0)
         print_cursor_move();
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        screen->cursor(r, c, (t.modes & CURSOR_HIDDEN) != 0 ? 1 : 0);
     print_done();
 }
 
@@ -1184,12 +1186,14 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
 }
 
 // True when a call may start on the quick path: in ground, with no
-// character set and nothing else to do at its end.
+// character set and nothing else to do at its end, such as telling a
+// screen mirror where the cursor is.
 [[gnu::always_inline]] inline bool quick_now()
 {
     const Term &now = term;
     return now.state == GROUND && now.need == 0 &&
-           (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) == 0;
+           (now.modes & (LINE_DRAWING | CURSOR_SHOWN | NO_AUTOWRAP)) == 0 &&
+           print_screen_mirror == nullptr;
 }
 
 // The commonest calls: printable ASCII and SGR sequences, as far as each

@@ -231,6 +231,7 @@ Layout layout(Char *cells, size_t columns, size_t rows)
 void draw_all()
 {
     touched_all();
+    SCREEN_MIRROR(redraw());
     FramebufferScreen::show(FramebufferScreen::grid());
 }
 

@@ -31,6 +31,7 @@
 #define print_text vgatext_print_text
 #define print_set_color vgatext_print_set_color
 #define print_mirror vgatext_print_mirror
+#define print_screen_mirror vgatext_print_screen_mirror
 #define print_columns vgatext_print_columns
 #define print_rows vgatext_print_rows
 #define print_glyphs vgatext_print_glyphs
@@ -101,6 +102,35 @@ extern uint8_t VGATEXT_NAME(color);
  * framebuffer draws them, and a call nested in it may print and call it
  * again. */
 extern void (*print_mirror)(const char *text, size_t length, uint8_t color);
+/* A mirror of the screen rather than of the text (vgaserial.h's screen
+ * mode), null until the kernel sets it; independent of print_mirror,
+ * which is still called as it says. Every call that stores cells tells
+ * it, once the cells are stored and before a framebuffer draws them,
+ * what it did, each place within the grid:
+ * - text: print_char's byte, print_str's string and print_text's text,
+ *   and "\n" for print_newline, from the cursor the call started at
+ *   (column print_columns for a full row), as the console's rules lay
+ *   them out;
+ * - glyphs, erase, move, scroll: the cell operations, with the counts
+ *   they acted on (cut to the grid: glyphs' count is what it stored,
+ *   erase's never past the grid's last cell, move's as many as fit on
+ *   the row, scroll's end at most print_rows and lines at most end -
+ *   top); clear_row and print_clear as an erase of their rows;
+ * - cursor: the terminal (vgaterm.h) at the end of each call, with its
+ *   cursor and whether ?25l hides it;
+ * - redraw: every cell may have changed (a framebuffer or grid
+ *   attached, the text copied in).
+ * Each call reads the pointer once. */
+typedef struct PrintScreenMirror {
+    void (*text)(size_t row, size_t col, const char *text, size_t length, uint8_t color);
+    void (*glyphs)(size_t row, size_t col, const char *glyphs, size_t count, uint8_t color);
+    void (*erase)(size_t row, size_t col, size_t count, uint8_t color);
+    void (*move)(size_t row, size_t to, size_t from, size_t count);
+    void (*scroll)(size_t top, size_t end, size_t lines, int down, uint8_t color);
+    void (*cursor)(size_t row, size_t col, int hidden);
+    void (*redraw)(void);
+} PrintScreenMirror;
+extern const PrintScreenMirror *print_screen_mirror;
 /* The grid's size in cells, for laying out text: 80 and 25 on the text
  * screen, and on a framebuffer until a grid of another size is attached
  * (vgatext-fb.h). Read-only: only attaching changes them, and volatile,

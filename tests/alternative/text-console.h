@@ -23,6 +23,7 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+const PrintScreenMirror *print_screen_mirror = nullptr;
 VGATEXT_GRID_SIZE size_t print_columns = 80;
 VGATEXT_GRID_SIZE size_t print_rows = 25;
 
@@ -41,18 +42,40 @@ static Char *cell_at(size_t x, size_t y)
     return &buffer[y * WIDTH + x];
 }
 
+static void blank_row(size_t which)
+{
+    for (size_t x = 0; x < WIDTH; x++)
+        *cell_at(x, which) = Char{' ', color};
+}
+
+// What an operation did, once, for a mirror of the screen.
+static const PrintScreenMirror *screen()
+{
+    return print_screen_mirror;
+}
+
 CONSOLE_OPERATION void clear_row(size_t which)
 {
     if (which >= HEIGHT)
         return;
-    for (size_t x = 0; x < WIDTH; x++)
-        *cell_at(x, which) = Char{' ', color};
+    blank_row(which);
+    if (const PrintScreenMirror *s = screen())
+        s->erase(which, 0, WIDTH, color);
 }
 
 CONSOLE_OPERATION void print_clear(void)
 {
     for (size_t y = 0; y < HEIGHT; y++)
-        clear_row(y);
+        blank_row(y);
+    if (const PrintScreenMirror *s = screen())
+        s->erase(0, 0, WIDTH * HEIGHT, color);
+}
+
+static void echo_screen(size_t at_row, size_t at_col, const char *text, size_t length,
+                        uint8_t in_color)
+{
+    if (const PrintScreenMirror *s = screen(); s != nullptr && length > 0)
+        s->text(at_row, at_col, text, length, in_color);
 }
 
 // Each operation's bytes, once, after they are on the screen.
@@ -73,14 +96,16 @@ static void newline_only()
     for (size_t y = 1; y < HEIGHT; y++)
         for (size_t x = 0; x < WIDTH; x++)
             *cell_at(x, y - 1) = *cell_at(x, y);
-    clear_row(HEIGHT - 1);
+    blank_row(HEIGHT - 1);
 }
 
 CONSOLE_OPERATION void print_newline(void)
 {
     const uint8_t was = color;
+    const size_t at_row = row, at_col = col;
     newline_only();
     echo("\n", 1, was);
+    echo_screen(at_row, at_col, "\n", 1, was);
 }
 
 static void put_char(char c)
@@ -98,25 +123,31 @@ static void put_char(char c)
 CONSOLE_OPERATION void print_char(char c)
 {
     const uint8_t was = color;
+    const size_t at_row = row, at_col = col;
     put_char(c);
     echo(&c, 1, was);
+    echo_screen(at_row, at_col, &c, 1, was);
 }
 
 CONSOLE_OPERATION void print_str(const char *text)
 {
     const uint8_t was = color;
+    const size_t at_row = row, at_col = col;
     size_t n = 0;
     for (const char *p = text; *p != '\0'; p++, n++)
         put_char(*p);
     echo(text, n, was);
+    echo_screen(at_row, at_col, text, n, was);
 }
 
 CONSOLE_OPERATION void print_text(const char *text, size_t length)
 {
     const uint8_t was = color;
+    const size_t at_row = row, at_col = col;
     for (size_t i = 0; i < length; i++)
         put_char(text[i]);
     echo(text, length, was);
+    echo_screen(at_row, at_col, text, length, was);
 }
 
 CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
@@ -141,6 +172,8 @@ CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *
         n++;
     }
     echo(glyphs, n, was);
+    if (const PrintScreenMirror *s = screen(); s != nullptr && n > 0)
+        s->glyphs(at_row, at_col, glyphs, n, was);
     return n;
 }
 
@@ -148,8 +181,12 @@ CONSOLE_OPERATION void print_erase(size_t at_row, size_t at_col, size_t count, u
 {
     if (at_row >= HEIGHT || at_col >= WIDTH)
         return;
-    for (size_t i = at_row * WIDTH + at_col; count > 0 && i < WIDTH * HEIGHT; i++, count--)
+    const size_t first = at_row * WIDTH + at_col;
+    size_t i = first;
+    for (; count > 0 && i < WIDTH * HEIGHT; i++, count--)
         buffer[i] = Char{' ', color};
+    if (const PrintScreenMirror *s = screen(); s != nullptr && i > first)
+        s->erase(at_row, at_col, i - first, color);
 }
 
 CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned)
@@ -165,6 +202,8 @@ CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t 
     else
         for (size_t i = n; i > 0; i--)
             *cell_at(to + i - 1, at_row) = *cell_at(from + i - 1, at_row);
+    if (const PrintScreenMirror *s = screen(); s != nullptr && n > 0 && to != from)
+        s->move(at_row, to, from, n);
 }
 
 // Rows one at a time, each a line further, as many times as lines, or as
@@ -173,24 +212,30 @@ CONSOLE_OPERATION void print_scroll_up(size_t top, size_t end, size_t lines, uns
 {
     if (end > HEIGHT)
         end = HEIGHT;
-    for (size_t k = 0; k < lines && top + k < end; k++) {
+    size_t k = 0;
+    for (; k < lines && top + k < end; k++) {
         for (size_t y = top; y + 1 < end; y++)
             for (size_t x = 0; x < WIDTH; x++)
                 *cell_at(x, y) = *cell_at(x, y + 1);
-        clear_row(end - 1);
+        blank_row(end - 1);
     }
+    if (const PrintScreenMirror *s = screen(); s != nullptr && k > 0)
+        s->scroll(top, end, k, 0, color);
 }
 
 CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, unsigned)
 {
     if (end > HEIGHT)
         end = HEIGHT;
-    for (size_t k = 0; k < lines && top + k < end; k++) {
+    size_t k = 0;
+    for (; k < lines && top + k < end; k++) {
         for (size_t y = end - 1; y > top; y--)
             for (size_t x = 0; x < WIDTH; x++)
                 *cell_at(x, y) = *cell_at(x, y - 1);
-        clear_row(top);
+        blank_row(top);
     }
+    if (const PrintScreenMirror *s = screen(); s != nullptr && k > 0)
+        s->scroll(top, end, k, 1, color);
 }
 
 CONSOLE_OPERATION void print_show(void) {}

@@ -314,6 +314,8 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
         else
             draw_cell(i);
     }
+    if (const PrintScreenMirror *s = print_screen_mirror)
+        s->redraw();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 

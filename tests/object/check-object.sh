@@ -79,7 +79,9 @@ T print_term_str'
     elif [ "$companion" = serial ]; then
         exports='the serial names, in text'
         expected_symbols='T print_serial_attach
+T print_serial_attach_screen
 T print_serial_detach
+T print_serial_redraw
 T print_serial_result_name'
     else
         exports='the formatter names, in text'
@@ -93,9 +95,10 @@ T print_vsnformat'
 else
     check 'references no outside symbol' '
         undefined=$(nm -u "$obj"); [ -z "$undefined" ] || { echo $undefined; false; }'
-    exports='the console names: operations in text, buffer, color and the grid size in data, col, row and print_mirror zeroed'
+    exports='the console names: operations in text, buffer, color and the grid size in data, col, row and the mirrors zeroed'
     expected_symbols='B col
 B print_mirror
+B print_screen_mirror
 B row
 D buffer
 D color

@@ -286,7 +286,8 @@ TEST(SerialResultNames, EveryResultHasItsOwn)
     EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "attached");
     EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "unknown result");
     EXPECT_STRNE(print_serial_result_name(PRINT_SERIAL_NO_UART), "");
-    for (const int other : {-1, 2, 255})
+    EXPECT_STREQ(print_serial_result_name(PRINT_SERIAL_SIZE), "bad size");
+    for (const int other : {-1, 3, 255})
         EXPECT_STREQ(print_serial_result_name(other), "unknown result") << other;
 }
 
