@@ -30,7 +30,7 @@ public:
         self = this;
         struct sigaction a = {};
         a.sa_sigaction = on_fault;
-        a.sa_flags = SA_SIGINFO;
+        a.sa_flags = SA_SIGINFO | SA_NODEFER; // a call made from it faults too
         sigaction(SIGSEGV, &a, &old_segv_);
         a.sa_sigaction = on_step;
         sigaction(SIGTRAP, &a, &old_trap_);
@@ -41,6 +41,13 @@ public:
         protect(PROT_READ | PROT_WRITE);
         sigaction(SIGSEGV, &old_segv_, nullptr);
         sigaction(SIGTRAP, &old_trap_, nullptr);
+    }
+    // Makes `call` once, as an interrupt handler would, just before the
+    // store that is the store-th (from 1) since counting began.
+    void interrupt_at(size_t store, void (*call)())
+    {
+        interrupt_store_ = store;
+        interrupt_ = call;
     }
     size_t reads() const { return reads_; }
     size_t writes() const { return writes_; }
@@ -78,6 +85,10 @@ private:
             std::abort(); // a fault of another kind
         const bool write = (uc->uc_mcontext.gregs[REG_ERR] & WRITE_FAULT) != 0;
         ++(write ? self->writes_ : self->reads_);
+        if (write && self->writes_ == self->interrupt_store_) {
+            self->interrupt_store_ = 0;
+            self->interrupt_();
+        }
         uint8_t *const alias = self->fb_.alias_of(static_cast<uint8_t *>(info->si_addr));
         if (write && alias != nullptr && at + 8 <= self->end_)
             if (size_t size = 0; const size_t length = plain_store::make(uc, alias, &size)) {
@@ -113,5 +124,7 @@ private:
     size_t page_;
     uintptr_t begin_, end_, open_ = 0;
     size_t reads_ = 0, writes_ = 0;
+    size_t interrupt_store_ = 0;
+    void (*interrupt_)() = nullptr;
     struct sigaction old_segv_, old_trap_;
 };

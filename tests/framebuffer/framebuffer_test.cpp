@@ -223,6 +223,67 @@ TEST(Held, ShowWritesEachPixelOnceAndReadsNone)
     ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
 }
 
+// A call nested in another's drawing, as an interrupt handler's, before
+// each of the outer call's stores in turn: the outer call draws two cells,
+// the nested one changes one of them, at or behind the drawing, and draws
+// it or holds it. Once the outer call returns, the pixels are what the
+// cells say: the call that returns last draws whatever still differs. A
+// console that records a cell drawn before it draws it leaves the outer
+// call's stale glyph over the nested one's; one that makes a single pass
+// leaves the held cell behind it undrawn.
+struct Nesting {
+    const char *name;
+    size_t col;
+    unsigned flags;
+};
+const Nesting NESTINGS[] = {
+    {"the first cell, drawn", 0, 0},
+    {"the first cell, held", 0, PRINT_HELD},
+    {"the second cell, drawn", 1, 0},
+    {"the second cell, held", 1, PRINT_HELD},
+};
+const Nesting *nesting;
+
+void nested_call()
+{
+    const uint8_t was = color;
+    print_set_color(PRINT_COLOR_LIGHT_GREEN, PRINT_COLOR_RED);
+    print_glyphs(7, 30 + nesting->col, "W", 1, nesting->flags);
+    color = was;
+}
+
+TEST(Nested, ACallInAnothersDrawingLeavesThePixelsTheCells)
+{
+    for (const Layout &layout : {LAYOUTS[0], LAYOUTS[7]})
+        for (const Nesting &n : NESTINGS) {
+            GuardedScreen screen{false};
+            GuardedFramebuffer fb(layout, true);
+            reset_console(screen);
+            const PrintFramebuffer d = fb.description();
+            ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+            nesting = &n;
+            size_t stores = 0;
+            for (size_t at = 1; at == 1 || at <= stores + 1; ++at) {
+                print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
+                print_glyphs(7, 30, "ab", 2, 0);
+                print_set_color(PRINT_COLOR_YELLOW, PRINT_COLOR_MAGENTA);
+                {
+                    AccessCounter counter(fb);
+                    if (at > 1)
+                        counter.interrupt_at(at - 1, nested_call);
+                    print_glyphs(7, 30, "AB", 2, 0);
+                    if (at == 1)
+                        stores = counter.writes();
+                }
+                ASSERT_EQ(reference::difference(layout, fb.pixels(), cells_of(buffer)), "")
+                    << layout.name << ", nested in " << n.name << " before store " << at - 1
+                    << " of " << stores;
+            }
+            const PrintFramebuffer park = parking.description();
+            ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Framebuffer, testing::ValuesIn(LAYOUTS),
                          [](const testing::TestParamInfo<Layout> &info) {
                              std::string name;
