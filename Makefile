@@ -246,7 +246,7 @@ $(BUILD)/kernel/%.elf: $(BUILD)/kernel/boot.o $(BUILD)/kernel/%.o demo/kernel.ld
 $(BUILD)/kernel/test-kernel.elf $(BUILD)/kernel/bench-kernel.elf: $(BUILD)/vgatext.o
 $(BUILD)/kernel/test-kernel.elf: $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o
 $(BUILD)/kernel/vostel-demo.elf $(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgatext-fb.o
-$(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o
+$(BUILD)/kernel/test-kernel-fb.elf: $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o
 
 # The test kernel in the other layout the kernel code model allows, that of
 # many small kernels: linked and run at 1 MiB, identity-mapped, with nothing
@@ -273,7 +273,8 @@ $(BUILD)/kernel/test-kernel-fb.o: tests/emulator/test_kernel.cpp $(BUILD)/compil
 	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe.elf: $(BUILD)/kernel/boot-vbe.o $(BUILD)/kernel/test-kernel-fb.o \
-                                     $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
+                                     $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o \
+                                     $(BUILD)/vgaserial.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 
@@ -293,7 +294,8 @@ $(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
 	$(CXX) $(DEPFLAGS) -DFRAMEBUFFER_WIDTH=1024 -DFRAMEBUFFER_HEIGHT=768 -DFRAMEBUFFER_DEPTH=16 -c $< -o $@
 
 $(BUILD)/kernel/test-kernel-vbe16.elf: $(BUILD)/kernel/boot-vbe16.o $(BUILD)/kernel/test-kernel-fb.o \
-                                       $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o demo/kernel.ld
+                                       $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o \
+                                       $(BUILD)/vgaserial.o demo/kernel.ld
 	@./scripts/need $(KERNEL_TOOLS)
 	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
 

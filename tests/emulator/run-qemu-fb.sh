@@ -6,7 +6,8 @@
 # host's drawing of the model's screen on a framebuffer of the same shape.
 # The logs, and both images when they differ, stay in LOG_DIR. With
 # "grid", the image's kernel ends on a full grid (its command line says
-# so), and the host runs that scene too.
+# so), and the host runs that scene too. COM2, the serial screen mode's,
+# is left in LOG_DIR for terminal-check.
 #   tests/emulator/run-qemu-fb.sh ISO HOST_EXPECT LOG_DIR bios|uefi [grid]
 set -u
 image=$1 expect=$2 logs=$3 firmware=$4 grid=${5:-}
@@ -16,7 +17,7 @@ name=qemu-fb-$firmware${grid:+-grid}
 guest=$logs/$name-guest.txt host=$logs/$name-host.txt
 rm -f "$guest" "$logs/$name-"*.ppm
 machine=(qemu-system-x86_64 -machine pc -m 256 -cdrom "$image" -boot d -no-reboot
-    -display none -serial none -monitor stdio -debugcon file:"$guest"
+    -display none -serial none -serial file:"$logs/$name-serial2.txt" -monitor stdio -debugcon file:"$guest"
     -device isa-debug-exit,iobase=0xf4,iosize=0x04)
 if [ "$firmware" = uefi ]; then
     ovmf=/usr/share/OVMF

@@ -2,7 +2,8 @@
 # Boots the test kernel in QEMU headless, under a deadline, and compares
 # every screen it read back from the emulated VGA memory with the host run
 # of the same scenarios, and the bytes it mirrored to COM1 with the host's
-# expectation of them. The kernel is a GRUB image, or a flat one (.bin)
+# expectation of them. COM2, the serial screen mode's, is left in LOG_DIR
+# for terminal-check. The kernel is a GRUB image, or a flat one (.bin)
 # that QEMU loads itself. The debug-port log, the serial output and QEMU's
 # own output stay in LOG_DIR. With no-serial, the machine has no serial
 # port, and the kernel must say so and pass all the same.
@@ -13,7 +14,7 @@ mkdir -p "$logs"
 guest=$logs/qemu-guest.txt host=$logs/qemu-host.txt
 serial=$logs/qemu-serial.txt want_serial=$logs/qemu-serial-host.txt
 rm -f "$guest" "$serial"
-serial_option=(-serial file:"$serial")
+serial_option=(-serial file:"$serial" -serial file:"$logs/qemu-serial2.txt") # COM1, COM2
 [ "$ports" = no-serial ] && serial_option=(-serial none)
 case $image in
 *.bin) boot=(-kernel "$image") ;;

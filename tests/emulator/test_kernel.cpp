@@ -17,12 +17,13 @@
 
 #include "../../demo/io.h"
 #include "scenarios.h"
+#include "screen-stream.h"
+#include "vgaserial.h"
 #ifdef VGATEXT_FB
 #include "multiboot2.h"
 #include "vgatext-fb.h"
 #else
 #include "vgacursor.h"
-#include "vgaserial.h"
 #endif
 
 namespace {
@@ -64,7 +65,41 @@ void emit_framebuffer(const PrintFramebuffer &fb)
         emit_number(f);
     debug_write("\n");
 }
-#else
+#endif
+
+// The serial screen mode on COM2: a random stream through the terminal
+// layer and the console, held, then the screen for the host to compare
+// with what a terminal reading COM2 shows; then the cells as they were,
+// and the hold's end, which finds nothing to draw.
+Char kept[80 * 25];
+void serial_screen()
+{
+    if (print_serial_attach_screen(0x2F8, 0, 0) != PRINT_SERIAL_ATTACHED) {
+        debug_write("serial screen: no UART\n");
+        return;
+    }
+    debug_write("serial screen: attached\n");
+    for (size_t i = 0; i < 80 * 25; ++i)
+        kept[i] = buffer[i];
+    const size_t kept_row = row, kept_col = col;
+    const uint8_t kept_color = color;
+    print_hold();
+    screen_stream::Random random{0x5EED0F5C4EE7};
+    screen_stream::run(random, 4000);
+    scenario::emit_screen(debug_write, "serial_screen");
+    print_serial_detach();
+    print_term_reset();
+    print_term_str("\x1b[r");
+    print_term_reset();
+    for (size_t i = 0; i < 80 * 25; ++i)
+        buffer[i] = kept[i];
+    row = kept_row;
+    col = kept_col;
+    color = kept_color;
+    print_show();
+}
+
+#ifndef VGATEXT_FB
 uint8_t crtc_read(uint8_t reg)
 {
     outb(0x3D4, reg);
@@ -134,6 +169,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     emit_framebuffer(fb);
     failures += scenario::framebuffer(drive, debug_write, print_attach_multiboot2, boot_information,
                                       text_screen);
+    serial_screen();
     if (multiboot2_command_line_is(boot_information, "grid"))
         failures += scenario::full_grid(
             drive, grid_drive, debug_write, print_attach_multiboot2_grid, boot_information,
@@ -148,6 +184,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     debug_write(serial ? "serial: attached\n" : "serial: no UART\n");
     int failures = scenario::run_all(drive, debug_write, buffer);
     print_serial_detach();
+    serial_screen();
     failures += check_cursor();
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     qemu_exit(failures == 0 ? EXIT_PASS : EXIT_FAIL);
