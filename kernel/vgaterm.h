@@ -13,7 +13,10 @@
  * xterm's do. Every cell goes through the console's operations, never
  * through buffer; the mirror gets the text with its colours, a "\n"
  * for each newline and, for each HT, the spaces its move took, so that
- * a log shows the text at its stops; never the sequences.
+ * a log shows the text at its stops; never the sequences. A screen
+ * mirror (print_screen_mirror, vgatext.h) gets what the cell operations
+ * did and, at the end of each call, the cursor and whether ?25l hides
+ * it: the serial companion's screen mode shows the screen from them.
  *
  * What it does:
  * - C0: CR; LF, VT and FF as a newline (column 0 too, as a tty's output
