@@ -163,8 +163,9 @@ struct Options {
     uint32_t rounds = 300;
     uint32_t interrupts = 400;
     uint32_t period = 40000;
-    bool grid = false; // a full grid, on the framebuffer
-    bool held = false; // drawing held all through, shown from processor 0's ticks
+    bool grid = false;   // a full grid, on the framebuffer
+    bool held = false;   // drawing held all through, shown from processor 0's ticks
+    bool screen = false; // COM2 in the serial screen mode, not the log
 } options;
 
 // What each processor did, and what it saw.
@@ -586,6 +587,25 @@ bool starts(const char *p, const char *word)
     return true;
 }
 
+// In the screen mode, the storm's bytes went out whole, whichever
+// processor made them, which the host checks; then the terminal is drawn
+// afresh, and the screen is sent for the host to compare with what a
+// terminal reading COM2 shows: "screen final", its state, and a row of
+// cells in hex a line.
+void report_screen()
+{
+    print_serial_redraw();
+    const auto *cells = reinterpret_cast<const uint8_t *>(buffer);
+    report("screen final row %02zx col %02zx color %02x\n", row, col, color);
+    for (size_t r = 0; r < HEIGHT; ++r)
+        for (size_t half = 0; half < 2; ++half) { // report()'s lines are shorter than a row
+            char hex[2 * WIDTH + 1];
+            for (size_t i = 0; i < WIDTH; ++i)
+                print_snformat(hex + 2 * i, 3, "%02x", cells[(r * 2 + half) * WIDTH + i]);
+            report(half == 0 ? "%s" : "%s\n", hex);
+        }
+}
+
 // The Multiboot 1 command line: "rounds=R interrupts=I period=P".
 void parse_options(uint32_t magic, uint32_t info)
 {
@@ -605,6 +625,8 @@ void parse_options(uint32_t magic, uint32_t info)
             p += 4, options.grid = true;
         else if (starts(p, "held"))
             p += 4, options.held = true;
+        else if (starts(p, "screen"))
+            p += 6, options.screen = true;
 
         else
             ++p;
@@ -735,8 +757,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 {
     serial_init();
     parse_options(magic, info);
-    // Every print of the storm mirrored to COM2, COM1 being the report's.
-    if (print_serial_attach(0x2F8) != PRINT_SERIAL_ATTACHED) {
+    // Every print of the storm mirrored to COM2, COM1 being the report's:
+    // as a log, or in the screen mode.
+    if ((options.screen ? print_serial_attach_screen(0x2F8, 0, 0) : print_serial_attach(0x2F8)) !=
+        PRINT_SERIAL_ATTACHED) {
         report("FAIL no UART at COM2 for the console's mirror\n");
         ++failures;
     }
@@ -836,5 +860,7 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     if (options.held)
         check_shown();
 #endif
+    if (options.screen)
+        report_screen();
     finish();
 }

@@ -13,14 +13,20 @@ SMP_KVM    := rounds=20 interrupts=30 period=400000
 SMP_FB_KVM := rounds=1 interrupts=10 period=400000
 SMP_GRID   := rounds=200 interrupts=400 period=400000 grid
 SMP_HELD   := rounds=200 interrupts=400 period=400000 held
+SMP_SCREEN := rounds=100 interrupts=200 period=400000 screen
 QBOOT      := /usr/share/qemu/qboot.rom
-SMP += smp smp-fb smp-fb-grid smp-fb-held
+SMP += smp smp-fb smp-fb-grid smp-fb-held smp-screen smp-screen-terminal
 smp_RUN         = tests/smp/run-smp.sh $(BUILD)/smp-kernel.bin $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
 smp_TOOLS       = qemu-system-x86_64 $(QBOOT)
 smp-fb_RUN      = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
                   '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
 smp-fb-grid_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/grid '$(SMP_GRID)' - -bios $(QBOOT)
 smp-fb-held_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/held '$(SMP_HELD)' - -bios $(QBOOT)
+# COM2 in the serial screen mode through the storm: every byte of it a
+# control the companion writes, and, drawn afresh at the end, the screen.
+smp-screen_RUN  = tests/smp/run-smp.sh $(BUILD)/smp-kernel.bin $(RESULTS)/screen '$(SMP_SCREEN)' -
+smp-screen-terminal_RUN = $(BUILD)/terminal-check $(RESULTS)/screen/smp-kernel-tcg.txt.mirror \
+                          $(RESULTS)/screen/smp-kernel-tcg.txt final screen
 
 # How often the storm catches the alternative console built at -O0, as a
 # debug kernel builds it: that console stores at col + 80 * row after
