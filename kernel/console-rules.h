@@ -115,26 +115,46 @@ void mirror(const char *text, size_t length, uint8_t attribute)
         to(text, length, attribute);
 }
 
-// The screen mirror, if one is set, read once: what a call did, once its
-// cells are stored.
-#define SCREEN_MIRROR(call)                                                                 \
-    do {                                                                                    \
-        if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr) \
-            [[unlikely]]                                                                    \
-            screen->call;                                                                   \
-    } while (false)
+// What a call tells a screen mirror, once its cells are stored: nothing,
+// on the common path, where none is set; or each change, to the mirror
+// the call found when it began. An operation is written once, over
+// either; its exported call tests the mirror once, and takes the
+// reported path out of line, so that the common path saves no registers
+// for it.
+struct Unreported {
+    template <class Tell> void operator()(Tell) const {}
+};
+struct Reported {
+    const PrintScreenMirror *screen;
+    template <class Tell> void operator()(Tell tell) const { tell(*screen); }
+};
 
-// print_char's path for a newline, or a wrap before the glyph: out of line,
-// so that the common path saves no registers.
-[[gnu::noinline]] void put_with_newline(char character)
+// Operation over a mirror found set: out of line.
+template <auto Operation, class... Args>
+[[gnu::noinline]] auto reported(const PrintScreenMirror *screen, Args... args)
+{
+    return Operation(Reported{screen}, args...);
+}
+
+// print_char's path for a newline, a wrap before the glyph, or a screen
+// mirror: out of line, so that the common path saves no registers.
+template <class Report> void put_reported(Report report, char character)
 {
     State s = load();
     const size_t r = s.row, c = s.col;
     put(s, character);
     store(s);
     mirror(&character, 1, s.color);
-    SCREEN_MIRROR(text(r, c, &character, 1, s.color));
+    report([&](const PrintScreenMirror &m) { m.text(r, c, &character, 1, s.color); });
     Display::show(s.grid);
+}
+
+[[gnu::noinline]] void put_with_newline(char character)
+{
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        put_reported(Reported{screen}, character);
+    else
+        put_reported(Unreported{}, character);
 }
 
 // Text, a row's run at a time: the glyphs that land on one row, up to a
@@ -420,7 +440,9 @@ void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
 
 // Rows top..end-1 moved by lines, up or down, and the rows left behind
 // blanked; the range is cut to the grid.
-void shift_rows(const Grid &g, uint8_t attribute, size_t top, size_t end, size_t lines, bool up)
+template <class Report>
+void shift_rows(Report report, const Grid &g, uint8_t attribute, size_t top, size_t end,
+                size_t lines, bool up)
 {
     if (end > g.rows())
         end = g.rows();
@@ -437,7 +459,7 @@ void shift_rows(const Grid &g, uint8_t attribute, size_t top, size_t end, size_t
         blank_cells(g, attribute, top * columns, (top + lines) * columns);
     }
     Display::stored(g, top * columns, (end - top) * columns);
-    SCREEN_MIRROR(scroll(top, end, lines, up ? 0 : 1, attribute));
+    report([&](const PrintScreenMirror &m) { m.scroll(top, end, lines, up ? 0 : 1, attribute); });
 }
 
 // The end of a cell operation: drawn, unless held.
@@ -445,6 +467,93 @@ void finish(const Grid &g, unsigned flags)
 {
     if ((flags & PRINT_HELD) == 0)
         Display::show(g);
+}
+
+// The cell operations and the clears, over either report.
+template <class Report> void clear_row_with(Report report, size_t r)
+{
+    const Grid g = Display::grid();
+    const uint8_t attribute = color;
+    if (r < g.rows()) {
+        blank_row(g, attribute, r);
+        report([&](const PrintScreenMirror &m) { m.erase(r, 0, g.columns(), attribute); });
+    }
+    Display::show(g);
+}
+
+template <class Report> void clear_with(Report report)
+{
+    const Grid g = Display::grid();
+    const uint8_t attribute = color;
+    for (size_t r = 0; r < g.rows(); ++r)
+        blank_row(g, attribute, r);
+    report([&](const PrintScreenMirror &m) { m.erase(0, 0, g.columns() * g.rows(), attribute); });
+    Display::show(g);
+}
+
+template <class Report>
+size_t glyphs_with(Report report, size_t r, size_t c, const char *glyphs, size_t length,
+                   unsigned flags)
+{
+    const Grid g = Display::grid();
+    size_t stored = 0;
+    if (r < g.rows() && c < g.columns()) {
+        const uint8_t attribute = color;
+        if ((flags & PRINT_PRINTABLE) != 0) {
+            Printable text{glyphs, glyphs + length};
+            stored = run(g, r, attribute, c, text) - c;
+        } else {
+            Glyphs text{glyphs, glyphs + length};
+            stored = run(g, r, attribute, c, text) - c;
+        }
+        mirror(glyphs, stored, attribute);
+        if (stored != 0)
+            report([&](const PrintScreenMirror &m) { m.glyphs(r, c, glyphs, stored, attribute); });
+    }
+    finish(g, flags);
+    return stored;
+}
+
+template <class Report>
+void erase_with(Report report, size_t r, size_t c, size_t count, unsigned flags)
+{
+    const Grid g = Display::grid();
+    const size_t cells = g.columns() * g.rows();
+    if (r < g.rows() && c < g.columns()) {
+        const size_t from = r * g.columns() + c, n = count < cells - from ? count : cells - from;
+        const uint8_t attribute = color;
+        blank_cells(g, attribute, from, from + n);
+        if (n != 0)
+            report([&](const PrintScreenMirror &m) { m.erase(r, c, n, attribute); });
+    }
+    finish(g, flags);
+}
+
+template <class Report>
+void move_with(Report report, size_t r, size_t to, size_t from, size_t count, unsigned flags)
+{
+    const Grid g = Display::grid();
+    const size_t columns = g.columns();
+    if (r < g.rows() && to < columns && from < columns) {
+        const size_t room = columns - (to > from ? to : from);
+        const size_t n = count < room ? count : room;
+        Char *const cells = row_cells(g, r);
+        if (n != 0 && to != from) {
+            copy_cells(g, cells + to, cells + from, n);
+            Display::stored(g, r * columns + to, n);
+            report([&](const PrintScreenMirror &m) { m.move(r, to, from, n); });
+        }
+    }
+    finish(g, flags);
+}
+
+template <class Report>
+void scroll_with(Report report, size_t top, size_t end, size_t lines, unsigned flags, bool up)
+{
+    const Grid g = Display::grid();
+    if (lines != 0)
+        shift_rows(report, g, color, top, end, lines, up);
+    finish(g, flags);
 }
 
 } // namespace
@@ -466,25 +575,25 @@ const PrintScreenMirror *print_screen_mirror = nullptr;
 VGATEXT_GRID_SIZE size_t print_columns = NUM_COLS;
 VGATEXT_GRID_SIZE size_t print_rows = NUM_ROWS;
 
+// Each exported call tests the screen mirror once: the call over it,
+// out of line, where one is set.
+#define OVER_THE_MIRROR(operation, ...)                                                 \
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr) \
+        [[unlikely]]                                                                    \
+        return reported<operation<Reported>>(screen, __VA_ARGS__);                      \
+    return operation(Unreported{}, __VA_ARGS__)
+
 void clear_row(size_t row)
 {
-    const Grid g = Display::grid();
-    const uint8_t attribute = color;
-    if (row < g.rows()) {
-        blank_row(g, attribute, row);
-        SCREEN_MIRROR(erase(row, 0, g.columns(), attribute));
-    }
-    Display::show(g);
+    OVER_THE_MIRROR(clear_row_with, row);
 }
 
 void print_clear(void)
 {
-    const Grid g = Display::grid();
-    const uint8_t attribute = color;
-    for (size_t r = 0; r < g.rows(); ++r)
-        blank_row(g, attribute, r);
-    SCREEN_MIRROR(erase(0, 0, g.columns() * g.rows(), attribute));
-    Display::show(g);
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        clear_with(Reported{screen});
+    else
+        clear_with(Unreported{});
 }
 
 void print_newline(void)
@@ -494,24 +603,25 @@ void print_newline(void)
     newline(s);
     store(s);
     mirror("\n", 1, s.color);
-    SCREEN_MIRROR(text(r, c, "\n", 1, s.color));
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        screen->text(r, c, "\n", 1, s.color);
     Display::show(s.grid);
 }
 
 void print_char(char character)
 {
-    // The common case, a glyph in a row with room, moves only the column.
-    // col is read once here too, so the check holds for the store.
+    // The common case, a glyph in a row with room and no screen mirror,
+    // moves only the column. col is read once here too, so the check
+    // holds for the store.
     const Grid g = Display::grid();
     const size_t at = col;
-    if (character != '\n' && at < g.columns()) {
+    if (character != '\n' && at < g.columns() && print_screen_mirror == nullptr) {
         const uint8_t attribute = color;
         const size_t r = Display::within(row, g.rows() - 1);
         Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + at),
                        cell(static_cast<uint8_t>(character), attribute), g);
         Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
-        SCREEN_MIRROR(text(r, at, &character, 1, attribute));
         Display::show_cell(g, g.columns() * r + at);
         return;
     }
@@ -530,72 +640,30 @@ void print_text(const char *text, size_t length)
 
 size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags)
 {
-    const Grid g = Display::grid();
-    size_t stored = 0;
-    if (row < g.rows() && col < g.columns()) {
-        const uint8_t attribute = color;
-        if ((flags & PRINT_PRINTABLE) != 0) {
-            Printable text{glyphs, glyphs + length};
-            stored = run(g, row, attribute, col, text) - col;
-        } else {
-            Glyphs text{glyphs, glyphs + length};
-            stored = run(g, row, attribute, col, text) - col;
-        }
-        mirror(glyphs, stored, attribute);
-        if (stored != 0)
-            SCREEN_MIRROR(glyphs(row, col, glyphs, stored, attribute));
-    }
-    finish(g, flags);
-    return stored;
+    OVER_THE_MIRROR(glyphs_with, row, col, glyphs, length, flags);
 }
 
 void print_erase(size_t row, size_t col, size_t count, unsigned flags)
 {
-    const Grid g = Display::grid();
-    const size_t cells = g.columns() * g.rows();
-    if (row < g.rows() && col < g.columns()) {
-        const size_t from = row * g.columns() + col,
-                     n = count < cells - from ? count : cells - from;
-        const uint8_t attribute = color;
-        blank_cells(g, attribute, from, from + n);
-        if (n != 0)
-            SCREEN_MIRROR(erase(row, col, n, attribute));
-    }
-    finish(g, flags);
+    OVER_THE_MIRROR(erase_with, row, col, count, flags);
 }
 
 void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags)
 {
-    const Grid g = Display::grid();
-    const size_t columns = g.columns();
-    if (row < g.rows() && to < columns && from < columns) {
-        const size_t room = columns - (to > from ? to : from);
-        const size_t n = count < room ? count : room;
-        Char *const cells = row_cells(g, row);
-        if (n != 0 && to != from) {
-            copy_cells(g, cells + to, cells + from, n);
-            Display::stored(g, row * columns + to, n);
-            SCREEN_MIRROR(move(row, to, from, n));
-        }
-    }
-    finish(g, flags);
+    OVER_THE_MIRROR(move_with, row, to, from, count, flags);
 }
 
 void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags)
 {
-    const Grid g = Display::grid();
-    if (lines != 0)
-        shift_rows(g, color, top, end, lines, true);
-    finish(g, flags);
+    OVER_THE_MIRROR(scroll_with, top, end, lines, flags, true);
 }
 
 void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
 {
-    const Grid g = Display::grid();
-    if (lines != 0)
-        shift_rows(g, color, top, end, lines, false);
-    finish(g, flags);
+    OVER_THE_MIRROR(scroll_with, top, end, lines, flags, false);
 }
+
+#undef OVER_THE_MIRROR
 
 void print_hold(void)
 {

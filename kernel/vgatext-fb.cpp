@@ -231,7 +231,8 @@ Layout layout(Char *cells, size_t columns, size_t rows)
 void draw_all()
 {
     touched_all();
-    SCREEN_MIRROR(redraw());
+    if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
+        screen->redraw();
     FramebufferScreen::show(FramebufferScreen::grid());
 }
 
