@@ -129,11 +129,17 @@ struct Reported {
     template <class Tell> void operator()(Tell tell) const { tell(*screen); }
 };
 
-// Operation over a mirror found set: out of line.
+// Operation over a mirror found set, and over none: each out of line, so
+// that the exported call that chooses is a frame of no size, and neither
+// path's frame stands on the other's.
 template <auto Operation, class... Args>
 [[gnu::noinline]] auto reported(const PrintScreenMirror *screen, Args... args)
 {
     return Operation(Reported{screen}, args...);
+}
+template <auto Operation, class... Args> [[gnu::noinline]] auto unreported(Args... args)
+{
+    return Operation(Unreported{}, args...);
 }
 
 // print_char's path for a newline, a wrap before the glyph, or a screen
@@ -581,7 +587,7 @@ VGATEXT_GRID_SIZE size_t print_rows = NUM_ROWS;
     if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr) \
         [[unlikely]]                                                                    \
         return reported<operation<Reported>>(screen, __VA_ARGS__);                      \
-    return operation(Unreported{}, __VA_ARGS__)
+    return unreported<operation<Unreported>>(__VA_ARGS__)
 
 void clear_row(size_t row)
 {
@@ -674,6 +680,11 @@ void print_show(void)
 {
     Display::hold(false);
     Display::show(Display::grid());
+}
+
+int print_drawn_cursor(int shown, int shape)
+{
+    return Display::drawn_cursor(shown, shape);
 }
 
 void print_done(void)

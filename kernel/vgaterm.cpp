@@ -46,7 +46,8 @@ constexpr uint8_t NO_AUTOWRAP = 1, LINE_DRAWING = 2, EIGHT_BIT = 4;
 constexpr uint8_t CURSOR_SHOWN = 8;   // ?25h: each call moves the hardware cursor
 constexpr uint8_t CURSOR_HIDDEN = 16; // ?25l
 constexpr uint8_t DROP = 32;          // the UTF-8 character in progress ended a sequence: unseen
-constexpr uint8_t MODES = 63;
+constexpr uint8_t SHAPED = 64;        // DECSCUSR set the cursor's shape
+constexpr uint8_t MODES = 127;
 
 struct Saved {
     uint16_t row, col;
@@ -254,6 +255,7 @@ private:
     bool joined(size_t i) const { return (s.colons >> i & 1) != 0; }
     void repeat(size_t n);
     void modes(bool set);
+    void cursor_shape();
     void enter(State to);
     void start_csi();
     void param_digit(uint8_t b);
@@ -877,6 +879,8 @@ void Terminal::restore()
 // the cursor home, and shown again if ?25l hid it.
 void Terminal::reset()
 {
+    if ((t.modes & SHAPED) != 0)
+        print_cursor_shape(PRINT_CURSOR_UNDERLINE);
     if ((t.modes & CURSOR_HIDDEN) != 0)
         print_cursor_show();
     t = INITIAL;
@@ -912,6 +916,10 @@ void Terminal::report_position()
 void Terminal::csi_dispatch(uint8_t final)
 {
     flush();
+    if (s.intermediate == ' ' && final == 'q' && s.marker == 0) {
+        cursor_shape();
+        return;
+    }
     if (s.intermediate != 0)
         return;
     if (s.marker == '?') {
@@ -1073,6 +1081,19 @@ bool Terminal::edit(uint8_t final, size_t n, size_t column)
         return true;
     default:
         return false;
+    }
+}
+
+// DECSCUSR: 0 to 2 a block, 3 and 4 an underline, 5 and 6 a bar, each
+// steady; any other value is ignored.
+void Terminal::cursor_shape()
+{
+    static constexpr int SHAPES[7] = {
+        PRINT_CURSOR_BLOCK,     PRINT_CURSOR_BLOCK, PRINT_CURSOR_BLOCK, PRINT_CURSOR_UNDERLINE,
+        PRINT_CURSOR_UNDERLINE, PRINT_CURSOR_BAR,   PRINT_CURSOR_BAR};
+    if (const unsigned p = param(0); p < 7) {
+        print_cursor_shape(SHAPES[p]);
+        t.modes |= SHAPED;
     }
 }
 
@@ -1272,6 +1293,8 @@ void print_term_str(const char *text)
 
 void print_term_reset(void)
 {
+    if ((term.modes & SHAPED) != 0)
+        print_cursor_shape(PRINT_CURSOR_UNDERLINE);
     if ((term.modes & CURSOR_HIDDEN) != 0)
         print_cursor_show();
     term = INITIAL;

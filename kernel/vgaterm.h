@@ -38,12 +38,16 @@
  *   move as CUF and CUD); ED and EL 0, 1, 2, ECH; ICH DCH IL DL; REP (the
  *   last character this layer showed, shown n times more, as text; none
  *   before the first or after a reset); SU SD and DECSTBM (a scroll
- *   region); DSR 5 and 6 and DA, answered through print_term_reply (the
- *   position counted from 1, a full row's pending wrap as its last
- *   column); the modes ?7 (autowrap; with it off, the glyphs past the
- *   row's end overwrite its last column) and ?25 (the text screen's
- *   hardware cursor, through vgacursor.o; from ?25h on, until ?25l, each
- *   call, an empty one included, leaves it on the cursor); s and u, as
+ *   region); DECSCUSR (CSI n SP q: 0 to 2 a block, 3 and 4 an
+ *   underline, 5 and 6 a bar, through vgacursor.o's print_cursor_shape,
+ *   steady, as a framebuffer draws it; the text screen's hardware has no
+ *   bar, and shows an underline); DSR 5 and 6 and DA, answered through
+ *   print_term_reply (the position counted from 1, a full row's pending
+ *   wrap as its last column); the modes ?7 (autowrap; with it off, the
+ *   glyphs past the row's end overwrite its last column) and ?25 (the
+ *   cursor, through vgacursor.o: the text screen's hardware cursor, or
+ *   the one a framebuffer draws; from ?25h on, until ?25l, each call, an
+ *   empty one included, leaves it on the cursor); s and u, as
  *   ESC 7 and 8. A missing or zero parameter is the default; past the
  *   grid's edge is its edge. Erases fill with spaces in the colour in
  *   force.
@@ -129,8 +133,9 @@ void print_term_str(const char *text);
 
 /* Back to the layer's initial state: text, UTF-8, ASCII, the default
  * colours for the next SGR, autowrap on, no scroll region, nothing saved,
- * no character for REP, and the hardware cursor shown again where ?25l
- * hid it (through vgacursor.o), as xterm's reset shows its cursor. The
+ * no character for REP, and the cursor shown again where ?25l hid it and
+ * an underline again where DECSCUSR shaped it (through vgacursor.o), as
+ * xterm's reset shows its cursor. The
  * screen, the cursor and the colour are left as they are (see ESC c). */
 void print_term_reset(void);
 

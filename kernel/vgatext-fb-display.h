@@ -21,6 +21,7 @@
 
 #define VGATEXT_GRID_SIZE volatile
 #include "console.h"
+#include "vgacursor.h"
 #include "vgatext-fb-pixels.h"
 #include "vgatext-fb.h"
 
@@ -91,6 +92,44 @@ void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t co
 uint8_t *cell_line(const Geometry &g, size_t r, size_t c)
 {
     return g.origin + r * g.row_bytes + c * g.cell_bytes;
+}
+
+// The cursor the console draws: whether it is shown, its shape, and the
+// cell it is drawn on (or is being drawn on by the draw in progress), or
+// NO_CELL. An attach draws none.
+constexpr size_t NO_CELL = ~size_t{0};
+bool cursor_shown = false;
+int cursor_shape = PRINT_CURSOR_UNDERLINE;
+size_t cursor_drawn = NO_CELL;
+
+// A cell as `value` says, with the cursor over it: inverted for a block,
+// its last two glyph rows or its first pixel column in the foreground
+// colour for an underline or a bar.
+[[gnu::noinline]] void draw_cursor_cell(const Geometry &g, uint8_t *line, uint16_t value)
+{
+    const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
+    // A bar's column with the glyph's own, row by row as it is copied.
+    const uint8_t bar = shape == PRINT_CURSOR_BAR ? 0x80 : 0;
+    uint8_t glyph[GLYPH_ROWS];
+    for (size_t y = 0; y < GLYPH_ROWS; ++y)
+        glyph[y] = FONT[value & 0xFF][y] | bar;
+    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+    uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    if (shape == PRINT_CURSOR_BLOCK) {
+        const uint64_t swap = foreground;
+        foreground = background;
+        background = swap;
+    } else if (shape != PRINT_CURSOR_BAR) {
+        glyph[GLYPH_ROWS - 2] = glyph[GLYPH_ROWS - 1] = 0xFF;
+    }
+    if (g.common)
+        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+    else if (g.bits == 32)
+        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.bits == 16)
+        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else
+        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
 }
 
 // Draws a cell at line as `value` says. Inlined into its one caller, so
@@ -216,6 +255,16 @@ uint16_t cell_at(const Char *cells, size_t index)
     return *reinterpret_cast<const Cell *>(cells + index);
 }
 
+// A cell's record made to differ from it, so that the draw draws it.
+void forget(const Geometry &g, const Char *cells, size_t index)
+{
+    if (index < g.columns * g.rows) {
+        __atomic_store_n(&g.drawn[index], static_cast<uint16_t>(~cell_at(cells, index)),
+                         __ATOMIC_RELAXED);
+        touched(index, 1);
+    }
+}
+
 // Draws cell `index`, whose pixels start at line, as `value`, then
 // records it. A call nested in the drawing may have stored another value
 // there: then the cell is drawn again, as it is now.
@@ -223,11 +272,15 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
 {
     const uint64_t before = start_drawing(index, index + 1);
     for (;;) {
-        draw_cell(g, line, value);
+        const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
+        if (cursor) [[unlikely]]
+            draw_cursor_cell(g, line, value);
+        else
+            draw_cell(g, line, value);
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
-        if (now == value)
+        if (now == value && cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
             break;
         value = now;
     }
@@ -277,11 +330,23 @@ bool blank_group(uint64_t value)
     return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF);
 }
 
+// True when each of the four cells of `differ` (a group XOR what it shows)
+// differs: a fill of the group then draws no cell that is drawn already,
+// such as the one a cursor left beside its blanks.
+bool all_differ(uint64_t differ)
+{
+    uint64_t any = differ | differ >> 8;
+    any |= any >> 4;
+    any |= any >> 2;
+    any |= any >> 1;
+    return (any & 0x0001000100010001u) == 0x0001000100010001u;
+}
+
 // Fills cells `from` to `to` of row `r`, all `value`, a blank: one
 // rectangle of their background. A cell that a call nested in the fill
 // stored meanwhile is touched again, for the next pass of the draw.
-[[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
-                                size_t to, uint16_t value)
+void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size_t to,
+               uint16_t value)
 {
     const size_t first = r * g.columns;
     const uint64_t before = start_drawing(first + from, first + to);
@@ -292,7 +357,28 @@ bool blank_group(uint64_t value)
     for (size_t i = first + from; i < first + to; ++i)
         if (cell_at(cells, i) != value)
             touched(i, 1);
+    // A call nested in the fill may have put the cursor on one of them.
+    if (const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
+        at >= first + from && at < first + to)
+        forget(g, cells, at);
     end_drawing(before);
+}
+
+// The same, around the cursor's cell if it is among them: that one is
+// left to the draw's next pass, which draws it as a cell of its own.
+[[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
+                                size_t to, uint16_t value)
+{
+    const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) - r * g.columns;
+    if (at < from || at >= to) {
+        fill_part(g, cells, r, from, to, value);
+        return;
+    }
+    if (at > from)
+        fill_part(g, cells, r, from, at, value);
+    forget(g, cells, r * g.columns + at);
+    if (at + 1 < to)
+        fill_part(g, cells, r, at + 1, to, value);
 }
 
 // Cells `c` to `end` of row `r`, by groups of four from a multiple of
@@ -311,13 +397,13 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
         if (value == shown_value &&
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        if (!blank_group(value)) {
+        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         size_t stop = c + GROUP;
         while (stop < whole && group_at(cells + first + stop) == value &&
-               (group_at(g.drawn + first + stop) != value ||
+               (all_differ(group_at(g.drawn + first + stop) ^ value) ||
                 being_drawn(interrupted, first + stop, first + stop + GROUP)))
             stop += GROUP;
         fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
@@ -365,18 +451,40 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         const size_t r = index / g.columns, c = index % g.columns;
-        if (!blank_group(value)) {
+        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         const size_t row_end = index - c + g.columns;
         size_t end = index + GROUP;
         while (end < to && end < row_end && group_at(cells + end) == value &&
-               (group_at(g.drawn + end) != value || being_drawn(interrupted, end, end + GROUP)))
+               (all_differ(group_at(g.drawn + end) ^ value) ||
+                being_drawn(interrupted, end, end + GROUP)))
             end += GROUP;
         fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value));
         index = end - GROUP;
     }
+}
+
+// The cell the cursor stands on: row and col, a full row's pending wrap
+// on its last cell.
+size_t cursor_cell(const Geometry &g)
+{
+    const size_t r = __atomic_load_n(&row, __ATOMIC_RELAXED),
+                 c = __atomic_load_n(&col, __ATOMIC_RELAXED);
+    return (r < g.rows ? r : g.rows - 1) * g.columns + (c < g.columns ? c : g.columns - 1);
+}
+
+// Before a draw: where the cursor is to be drawn, if it is shown, and the
+// cell it was drawn on and the one it is on drawn again, when they differ.
+void place_cursor(const Geometry &g, const Char *cells)
+{
+    const size_t want = __atomic_load_n(&cursor_shown, __ATOMIC_RELAXED) ? cursor_cell(g) : NO_CELL;
+    const size_t was = __atomic_exchange_n(&cursor_drawn, want, __ATOMIC_RELAXED);
+    if (want == was)
+        return;
+    forget(g, cells, was);
+    forget(g, cells, want);
 }
 
 // Draws the cells touched that differ from what the framebuffer shows,
@@ -386,6 +494,9 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
     const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
+    if (__atomic_load_n(&cursor_shown, __ATOMIC_RELAXED) ||
+        __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) != NO_CELL)
+        place_cursor(*g, grid_cells);
     const size_t cells = g->columns * g->rows;
     // Passes more for the cells a fill found changed by a nested call,
     // which may itself be interrupted; a bound, as another CPU may be
@@ -411,7 +522,8 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
 // draws what it touched, and this cell after it, here.
 void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_t index)
 {
-    if (__atomic_load_n(&touched_range, __ATOMIC_RELAXED) != NONE_TOUCHED) {
+    if (__atomic_load_n(&touched_range, __ATOMIC_RELAXED) != NONE_TOUCHED ||
+        __atomic_load_n(&cursor_shown, __ATOMIC_RELAXED)) {
         touched(index, 1);
         draw_touched(grid_cells, width, height);
         return;
@@ -546,6 +658,22 @@ struct FramebufferScreen {
         draw_cell_stored(g.cells, g.width, g.height, index);
     }
     static void hold(bool on) { hold_drawing(on); }
+    // The cursor, drawn once a framebuffer is attached; kept until then.
+    static int drawn_cursor(int on, int shape)
+    {
+        if (shape >= 0)
+            __atomic_store_n(&cursor_shape, shape, __ATOMIC_RELAXED);
+        if (on >= 0)
+            __atomic_store_n(&cursor_shown, on != 0, __ATOMIC_RELAXED);
+        if (attached() == nullptr)
+            return 0;
+        // The cursor's cell drawn again for a shape that changed.
+        const Geometry *const g = shown();
+        if (shape >= 0 && g != nullptr && g != &HOLDING)
+            forget(*g, grid().cells, __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED));
+        show(grid());
+        return 1;
+    }
 };
 
 } // namespace

@@ -207,6 +207,7 @@ Layout layout(Char *cells, size_t columns, size_t rows)
 
     measure(g, fb, scale, l.columns, l.rows);
     g.drawn = record;
+    __atomic_store_n(&cursor_drawn, NO_CELL, __ATOMIC_RELAXED); // the clear leaves none
     clear(fb);
     lay_out(l);
     for (size_t i = 0; i < l.columns * l.rows; ++i)

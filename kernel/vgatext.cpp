@@ -55,6 +55,8 @@ struct TextScreen {
     static void show_cell(const Grid &, size_t) {}
     // Drawing held, or not: the screen shows each store all the same.
     static void hold(bool) {}
+    // The hardware shows the cursor: vgacursor.o sets it.
+    static int drawn_cursor(int, int) { return 0; }
 };
 
 } // namespace

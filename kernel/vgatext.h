@@ -42,6 +42,7 @@
 #define print_show vgatext_print_show
 #define print_hold vgatext_print_hold
 #define print_done vgatext_print_done
+#define print_drawn_cursor vgatext_print_drawn_cursor
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -238,6 +239,16 @@ void print_show(void);
  * would, so nothing while print_hold holds drawing. The terminal ends
  * each call with it. */
 void print_done(void);
+
+/* For the cursor companion (vgacursor.h): the cursor a console draws
+ * itself, as a framebuffer's does. `shown` says whether it is shown (1)
+ * or hidden (0), and `shape` its shape (PRINT_CURSOR_*); a negative value
+ * keeps either as it is. A framebuffer's console draws it so at once,
+ * where row and col are, and at each call from then on. Returns 1 where
+ * the console draws the cursor, and 0 where the hardware shows it: on
+ * the text screen, and on vgatext-fb.o before a framebuffer is attached,
+ * which keeps the setting for the framebuffer it attaches. */
+int print_drawn_cursor(int shown, int shape);
 
 #ifdef __cplusplus
 }

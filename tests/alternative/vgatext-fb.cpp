@@ -9,6 +9,7 @@
 
 #define VGATEXT_GRID_SIZE volatile
 #include "cp437-font.h"
+#include "vgacursor.h"
 #include "vgatext-fb.h"
 
 // The text console's operations under other names, private to this file
@@ -91,17 +92,60 @@ static void put_pixel(size_t x, size_t y, uint32_t value)
     }
 }
 
+// The cursor: shown or not, its shape, and the cell it is drawn on, or
+// none.
+static const size_t NO_CELL = ~size_t{0};
+static bool cursor_on = false;
+static int cursor_form = PRINT_CURSOR_UNDERLINE;
+// Volatile, as the cell read below: a call nested in a drawing changes
+// them, and the drawing must go on from what it read, not read again.
+static volatile size_t cursor_cell = NO_CELL;
+
+// Makes cell i differ from its record, so that the next pass draws it.
+static void redraw_later(size_t i)
+{
+    if (i < print_columns * print_rows)
+        drawn[i].character = static_cast<uint8_t>(~buffer[i].character);
+}
+
 static void draw_cell(size_t i)
 {
-    const Char c = buffer[i];
+    const volatile Char &at = buffer[i];
+    const Char c{at.character, at.color};
     const size_t x0 = left + (i % print_columns) * 8 * scale;
     const size_t y0 = top + (i / print_columns) * 16 * scale;
+    const bool cursor = i == cursor_cell;
     for (size_t y = 0; y < 16 * scale; y++)
         for (size_t x = 0; x < 8 * scale; x++) {
-            const bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
+            bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
+            if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
+                ink = !ink;
+            else if (cursor && cursor_form == PRINT_CURSOR_BAR)
+                ink = ink || x / scale == 0;
+            else if (cursor)
+                ink = ink || y / scale >= 14;
             put_pixel(x0 + x, y0 + y, pixel_of[ink ? c.color & 0xF : c.color >> 4]);
         }
     drawn[i] = c;
+    if (cursor != (i == cursor_cell)) // a call nested in the drawing moved the cursor
+        redraw_later(i);
+}
+
+// The cell the cursor is to be drawn on: row and col's, on the row's last
+// cell for a full row.
+static void move_cursor()
+{
+    size_t want = NO_CELL;
+    if (cursor_on) {
+        const size_t r = row < print_rows ? row : print_rows - 1;
+        const size_t c = col < print_columns ? col : print_columns - 1;
+        want = r * print_columns + c;
+    }
+    if (want != cursor_cell) {
+        redraw_later(cursor_cell);
+        redraw_later(want);
+        cursor_cell = want;
+    }
 }
 
 // Before an operation: on the text screen, with nothing attached, the
@@ -127,6 +171,7 @@ static bool holding = false;
     }
     if (!attached || held || holding)
         return;
+    move_cursor();
     for (bool again = true; again;) {
         again = false;
         for (size_t i = 0; i < print_columns * print_rows; i++)
@@ -243,6 +288,21 @@ void print_done(void)
     show(false);
 }
 
+int print_drawn_cursor(int shown, int shape)
+{
+    if (shape >= 0) {
+        cursor_form = shape;
+        if (attached)
+            redraw_later(cursor_cell);
+    }
+    if (shown >= 0)
+        cursor_on = shown != 0;
+    if (!attached)
+        return 0;
+    show(false);
+    return 1;
+}
+
 static int refusal(const PrintFramebuffer *given)
 {
     if (given == nullptr || given->address == nullptr)
@@ -308,12 +368,14 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
         for (size_t x = 0; x < fb.width; x++)
             put_pixel(x, y, 0);
     attached = true;
+    cursor_cell = NO_CELL;
     for (size_t i = 0; i < cols * rows; i++) {
         if (holding)
             drawn[i] = Char{0, 0}; // as cleared: print_show draws the rest
         else
             draw_cell(i);
     }
+    show(false); // the cursor, if it is shown
     if (const PrintScreenMirror *s = print_screen_mirror)
         s->redraw();
     return PRINT_FRAMEBUFFER_ATTACHED;

@@ -3,3 +3,9 @@
 // console of text-console.h, its operations exported.
 
 #include "text-console.h"
+
+// The text screen's cursor is the hardware's.
+extern "C" int print_drawn_cursor(int, int)
+{
+    return 0;
+}

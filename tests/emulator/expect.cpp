@@ -107,6 +107,7 @@ bool write_ppm(const Layout &l, const Shape &shape, const uint8_t *cells, const 
 extern "C" void print_cursor_show(void) {}
 extern "C" void print_cursor_hide(void) {}
 extern "C" void print_cursor_move(void) {}
+extern "C" void print_cursor_shape(int) {}
 
 int main(int argc, char **argv)
 {
@@ -157,6 +158,10 @@ int main(int argc, char **argv)
                                             shape.cols, shape.rows, memory.at(), memory.bytes());
             cells = grid_drive.model.bytes();
         }
+        // The guest's cursor, a block where the scenes leave it.
+        reference::cursor_index = (row < shape.rows ? row : shape.rows - 1) * shape.cols +
+                                  (col < shape.cols ? col : shape.cols - 1);
+        reference::cursor_shape = 2;
         if (!write_ppm(guest, shape, cells, argv[11])) {
             std::perror(argv[11]);
             return 2;

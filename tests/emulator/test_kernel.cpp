@@ -13,17 +13,17 @@
 // which must show that text, draws on it, describes the framebuffer on
 // the debug port and waits, halted, for the host to take its screendump.
 // With the command line "grid", it then attaches a grid as large as fits
-// and draws on that before it waits.
+// and draws on that before it waits. Its cursor, through the cursor
+// companion, is a block the framebuffer draws where the scenes leave it.
 
 #include "../../demo/io.h"
 #include "scenarios.h"
 #include "screen-stream.h"
+#include "vgacursor.h"
 #include "vgaserial.h"
 #ifdef VGATEXT_FB
 #include "multiboot2.h"
 #include "vgatext-fb.h"
-#else
-#include "vgacursor.h"
 #endif
 
 namespace {
@@ -91,6 +91,8 @@ void serial_screen()
     print_term_reset();
     print_term_str("\x1b[r");
     print_term_reset();
+    print_cursor_shape(PRINT_CURSOR_UNDERLINE); // and hidden, as a framebuffer's is at first
+    print_cursor_hide();
     for (size_t i = 0; i < 80 * 25; ++i)
         buffer[i] = kept[i];
     row = kept_row;
@@ -170,6 +172,10 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
     failures += scenario::framebuffer(drive, debug_write, print_attach_multiboot2, boot_information,
                                       text_screen);
     serial_screen();
+    // The cursor the framebuffer draws, from here on: a block where the
+    // scenes leave the cursor, in the screendump.
+    print_cursor_shape(PRINT_CURSOR_BLOCK);
+    print_cursor_show();
     if (multiboot2_command_line_is(boot_information, "grid"))
         failures += scenario::full_grid(
             drive, grid_drive, debug_write, print_attach_multiboot2_grid, boot_information,

@@ -52,6 +52,15 @@ public:
     size_t reads() const { return reads_; }
     size_t writes() const { return writes_; }
 
+    // The bytes of the pixels that any store wrote, since counting began.
+    size_t bytes_written() const
+    {
+        size_t n = 0;
+        for (const uint8_t times : stored_)
+            n += times != 0;
+        return n;
+    }
+
     // Pixels that more than one store wrote a byte of, since counting began.
     size_t pixels_written_twice() const
     {

@@ -241,6 +241,13 @@ inline uint32_t pixel_value(const Layout &l, uint32_t rgb)
                                  at_width(rgb & 0xFF, l.blue_size) << l.blue_position);
 }
 
+// The cell a drawn cursor is on, none at first, and its shape
+// (vgacursor.h's numbers): a block inverts the cell, an underline inks
+// its last two glyph rows, a bar its first pixel column.
+constexpr size_t NO_CURSOR = ~size_t{0};
+inline size_t cursor_index = NO_CURSOR;
+inline int cursor_shape = 4;
+
 // The RGB colour of the framebuffer's pixel (x, y) when it shows cells
 // (glyph, attribute pairs, row-major): black outside the centred grid.
 inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x, size_t y)
@@ -251,8 +258,13 @@ inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells,
     const size_t gx = (x - left) / scale, gy = (y - top) / scale;
     if (gx >= s.cols * GLYPH_W || gy >= s.rows * GLYPH_H)
         return 0;
-    const uint8_t *cell = cells + 2 * ((gy / GLYPH_H) * s.cols + gx / GLYPH_W);
-    const bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
+    const size_t index = (gy / GLYPH_H) * s.cols + gx / GLYPH_W;
+    const uint8_t *cell = cells + 2 * index;
+    bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
+    if (index == cursor_index)
+        ink = cursor_shape == 2   ? !ink
+              : cursor_shape == 6 ? ink || gx % GLYPH_W == 0
+                                  : ink || gy % GLYPH_H >= GLYPH_H - 2;
     return VGA_RGB[ink ? cell[1] & 0xF : cell[1] >> 4];
 }
 
@@ -334,6 +346,8 @@ inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t 
 // step.
 inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const uint8_t *cells)
 {
+    if (cursor_index != NO_CURSOR)
+        return false; // draw() has the cursor
     uint32_t value[16];
     for (size_t k = 0; k < 16; ++k)
         value[k] = pixel_value(l, VGA_RGB[k]);

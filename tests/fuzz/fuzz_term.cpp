@@ -22,6 +22,7 @@
 extern "C" void print_cursor_show(void) {}
 extern "C" void print_cursor_hide(void) {}
 extern "C" void print_cursor_move(void) {}
+extern "C" void print_cursor_shape(int) {}
 
 namespace {
 

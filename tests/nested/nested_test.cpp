@@ -73,6 +73,7 @@ traced_end:
 extern "C" void print_cursor_show(void) {}
 extern "C" void print_cursor_hide(void) {}
 extern "C" void print_cursor_move(void) {}
+extern "C" void print_cursor_shape(int) {}
 
 namespace {
 

@@ -69,6 +69,7 @@ if [ -n "$console" ]; then
         exports='the cursor names, in text'
         expected_symbols='T print_cursor_hide
 T print_cursor_move
+T print_cursor_shape
 T print_cursor_show'
     elif [ "$companion" = term ]; then
         exports='the terminal names: calls in text, print_term_reply zeroed'
@@ -108,6 +109,7 @@ T clear_row'"$attach"'
 T print_char
 T print_clear
 T print_done
+T print_drawn_cursor
 T print_erase'"$grid_bytes"'
 T print_glyphs
 T print_hold

@@ -205,10 +205,17 @@ expect "every shard's output is shown" 1 '^\[       OK \] Shard\.2 ' "$top/scrip
 } >"$work/all-a.txt"
 { printf '\033[37;40m'; printf 'A%.0s' $(seq 2000); } >"$work/all-a.serial"
 { printf '\033[37;40m'; printf 'A%.0s' $(seq 1000); printf B; printf 'A%.0s' $(seq 999); } >"$work/one-b.serial"
-expect 'a terminal that shows the screen passes' 0 '^ok the terminal reading COM1 shows screen all_a' \
+expect 'a terminal that shows the screen passes' 0 '^ok the terminal reading .* shows screen all_a' \
     "$TERMINAL_CHECK" "$work/all-a.serial" "$work/all-a.txt" all_a
-expect 'one cell other fails, and is named' 0 '^FAIL .* in 1 of 2000 cells' \
+expect 'one cell other fails, and is named' 0 '^FAIL .* differs from screen all_a, first at \(row 12, col 40\)' \
     "$TERMINAL_CHECK" "$work/one-b.serial" "$work/all-a.txt" all_a
+# The screen mode's bytes: its own sequences pass, any other control fails.
+{ printf '\033[2J\033[1;1H\033[37;40m'; printf 'A%.0s' $(seq 2000); } >"$work/ours.serial"
+{ printf '\033]0;title\a\033[37;40m'; printf 'A%.0s' $(seq 2000); } >"$work/foreign.serial"
+expect 'the screen mode with its own sequences passes' 0 '^ok the .* bytes of the screen mode hold no control but' \
+    "$TERMINAL_CHECK" "$work/ours.serial" "$work/all-a.txt" all_a screen
+expect 'a control of another kind fails, and is named' 0 '^FAIL the screen mode sent a control .* at 0: ESC not followed by \[' \
+    "$TERMINAL_CHECK" "$work/foreign.serial" "$work/all-a.txt" all_a screen
 expect 'a screen missing from the log fails' 0 '^FAIL no serial bytes .*, or no screen other' \
     "$TERMINAL_CHECK" "$work/all-a.serial" "$work/all-a.txt" other
 

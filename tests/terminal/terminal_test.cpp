@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "vgacursor.h"
 #include "vgaterm.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
@@ -25,6 +26,7 @@ namespace {
 struct CursorCalls {
     int shown, hidden, moved;
     size_t row, col; // where the last move found the console's cursor
+    std::vector<int> shapes;
 } cursor_calls;
 
 } // namespace
@@ -42,6 +44,10 @@ extern "C" void print_cursor_move(void)
     ++cursor_calls.moved;
     cursor_calls.row = row;
     cursor_calls.col = col;
+}
+extern "C" void print_cursor_shape(int shape)
+{
+    cursor_calls.shapes.push_back(shape);
 }
 
 namespace {
@@ -577,6 +583,41 @@ TEST(Terminal, CursorModeGoesThroughTheCursorCompanion)
     print_term_str("\x1b"
                    "c");
     EXPECT_EQ(cursor_calls.shown, 2) << "ESC c shows the cursor ?25l hid";
+}
+
+// DECSCUSR: each steady or blinking form as its steady shape; another
+// value, a private marker or another intermediate is no shape; ESC c and
+// print_term_reset give the underline back, once a shape was set.
+TEST(Terminal, CursorShapesGoThroughTheCursorCompanion)
+{
+    const struct {
+        const char *input;
+        std::vector<int> shapes;
+    } cases[] = {
+        {"\x1b[ q", {PRINT_CURSOR_BLOCK}},
+        {"\x1b[0 q\x1b[1 q\x1b[2 q", {PRINT_CURSOR_BLOCK, PRINT_CURSOR_BLOCK, PRINT_CURSOR_BLOCK}},
+        {"\x1b[3 q\x1b[4 q", {PRINT_CURSOR_UNDERLINE, PRINT_CURSOR_UNDERLINE}},
+        {"\x1b[5 q\x1b[6 q", {PRINT_CURSOR_BAR, PRINT_CURSOR_BAR}},
+        {"\x1b[7 q\x1b[?2 q\x1b[2!q\x1b[2q", {}},
+        {"\x1b[6 q\x1b"
+         "c",
+         {PRINT_CURSOR_BAR, PRINT_CURSOR_UNDERLINE}},
+        {"\x1b"
+         "c",
+         {}},
+    };
+    for (const auto &c : cases) {
+        start();
+        print_term_reset();
+        cursor_calls = {};
+        print_term_str(c.input);
+        EXPECT_EQ(cursor_calls.shapes, c.shapes) << c.input;
+    }
+    start();
+    print_term_str("\x1b[2 q");
+    cursor_calls = {};
+    print_term_reset();
+    EXPECT_EQ(cursor_calls.shapes, std::vector<int>{PRINT_CURSOR_UNDERLINE});
 }
 
 // The layer's cursor is the console's: a kernel's own calls and
