@@ -22,6 +22,7 @@
 #include "plain-store.h"
 #include "print_format.h"
 #include "terminal.h"
+#include "vgacursor.h"
 
 namespace {
 
@@ -158,6 +159,18 @@ struct HeldOperation {
 };
 const HeldOperation HELD_OPERATIONS[] = {{"held:log", 0}, {"held:log25", 25}};
 
+// The cursor the framebuffer draws: each call with it shown ("vgatext"),
+// beside the same call with it hidden ("baseline"), from a full screen.
+struct CursorOperation {
+    const char *name;
+    void (*call)();
+};
+const CursorOperation CURSOR_OPERATIONS[] = {
+    {"cursor:char", [] { print_char('x'); }},
+    {"cursor:line", [] { print_str("a line of the log, and the cursor after it\n"); }},
+    {"cursor:still", [] { print_glyphs(3, 10, "a status", 8, 0); }},
+};
+
 // Runs call n times, its framebuffer accesses counted and printed where
 // asked.
 template <class Call> int run(long n, bool accesses, Call call)
@@ -222,6 +235,15 @@ int main(int argc, char **argv)
             else
                 held_log(op.shown_every);
         });
+    }
+    for (const CursorOperation &op : CURSOR_OPERATIONS) {
+        if (spec.compare(0, at, op.name) != 0)
+            continue;
+        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
+        if (!bench_fb::set_up(screen, pixels, scale))
+            return 1;
+        print_drawn_cursor(base ? 0 : 1, PRINT_CURSOR_UNDERLINE);
+        return run(n, accesses, op.call);
     }
     for (const bench_fb::Operation &op : bench_fb::OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)

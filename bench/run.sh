@@ -341,8 +341,9 @@ echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same l
 
 # beside WIDTH OTHER NAME OP MOST_BYTES MOST_INSTR: a row of OP on this
 # console beside the baseline's run of it, OTHER's in the target: bytes
-# written at most MOST_BYTES (- for no more than OTHER's), instructions at
-# most MOST_INSTR (a number, a ratio Nx to OTHER's, or - for no bound).
+# written at most MOST_BYTES (- for no more than OTHER's, +N for at most N
+# more), instructions at most MOST_INSTR (a number, a ratio Nx to OTHER's,
+# or - for no bound).
 beside() {
     local width=$1 other=$2 name=$3 op=$4 max_written=$5 max_instr=$6 ci cwb bi bwb target verdict=met
     read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
@@ -351,6 +352,9 @@ beside() {
     if [ "$max_written" = - ]; then
         target="<= $other bytes"
         [ "$cwb" -le "$bwb" ] || verdict=MISSED
+    elif [ "${max_written#+}" != "$max_written" ]; then
+        target="<= $other bytes + ${max_written#+}"
+        [ "$cwb" -le $((bwb + ${max_written#+})) ] || verdict=MISSED
     else
         target="<= $max_written bytes"
         [ "$cwb" -le "$max_written" ] || verdict=MISSED
@@ -387,6 +391,19 @@ for spec in "held:log@1 1024000 1.2x" "held:log25@1 40960000 -" "held:log@grid 8
 done
 echo 'held:log: print_hold, the 1000 print_format calls, print_show; held:log25: print_show and'
 echo 'print_hold every 25 lines; OP@1: 80x25 on 800x600; OP@grid: 240x67 on 1920x1080'
+
+# The cursor the framebuffer draws: a call with it shown beside the same
+# call with it hidden. A cell is 512 bytes at 800x600x32, scale 1.
+printf '\n%s cursor on the framebuffer object, 80x25 on 800x600x32: a call with the cursor shown beside it hidden\n' \
+    "$label"
+printf '%-14s | %9s %9s | %9s %9s | %s\n' call written instr written instr target
+printf '%-14s | %-19s | %-19s |\n' '' '  shown' '  hidden'
+for spec in "cursor:char@1 +1024" "cursor:line@1 +1024" "cursor:still@1 +512"; do
+    read -r op max_written <<<"$spec"
+    beside 14 "hidden's" "$op" "$op" "$max_written" -
+done
+echo 'cursor:char: print_char, which moves it; cursor:line: print_str of a line of 43 characters'
+echo 'and a newline; cursor:still: print_glyphs elsewhere, which does not move it'
 
 # The terminal layer on the framebuffer object, 80x25 on 800x600: each
 # workload in one print_term call beside the same screen made with the

@@ -21,6 +21,9 @@
  * glyph has no pixel set is a fill of its background. The console never
  * reads the framebuffer.
  *
+ * The cursor is drawn too, once vgacursor.o's print_cursor_show shows it
+ * (vgacursor.h says how).
+ *
  * A call nested in another (from an interrupt handler) draws the cells
  * it stores, and may find some of the other call's cells drawn by it:
  * the call that returns last draws whatever still differs, and a handler
