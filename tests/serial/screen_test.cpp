@@ -355,14 +355,21 @@ struct Size {
 
 class ScreenMode : public ::testing::TestWithParam<Size> {};
 
+// Fewer on the framebuffer, where each step draws too.
+#ifdef VGATEXT_FB
+constexpr uint64_t STREAMS = 300, BYTE_STREAMS = 150;
+#else
+constexpr uint64_t STREAMS = 1500, BYTE_STREAMS = 800;
+#endif
+
 TEST_P(ScreenMode, RandomStreamsAndConsoleCallsShowTheScreen)
 {
-    random_runs(GetParam().columns, GetParam().rows, 1500, false);
+    random_runs(GetParam().columns, GetParam().rows, STREAMS, false);
 }
 
 TEST_P(ScreenMode, RandomBytesReachTheTerminalAsOurSequencesAlone)
 {
-    random_runs(GetParam().columns, GetParam().rows, 800, true);
+    random_runs(GetParam().columns, GetParam().rows, BYTE_STREAMS, true);
 }
 
 // The grid's size; a terminal larger than it, which shows it at its top
