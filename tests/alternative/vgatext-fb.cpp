@@ -115,17 +115,21 @@ static void draw_cell(size_t i)
     const size_t x0 = left + (i % print_columns) * 8 * scale;
     const size_t y0 = top + (i / print_columns) * 16 * scale;
     const bool cursor = i == cursor_cell;
-    for (size_t y = 0; y < 16 * scale; y++)
+    for (size_t y = 0; y < 16 * scale; y++) {
+        // The glyph's row, and the cursor over it: inverted for a block,
+        // its first pixel for a bar, its last two rows for an underline.
+        unsigned bits = FONT[c.character][y / scale];
+        if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
+            bits = ~bits;
+        else if (cursor && cursor_form == PRINT_CURSOR_BAR)
+            bits |= 0x80;
+        else if (cursor && y / scale >= 14)
+            bits = 0xFF;
         for (size_t x = 0; x < 8 * scale; x++) {
-            bool ink = (FONT[c.character][y / scale] >> (7 - x / scale) & 1) != 0;
-            if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
-                ink = !ink;
-            else if (cursor && cursor_form == PRINT_CURSOR_BAR)
-                ink = ink || x / scale == 0;
-            else if (cursor)
-                ink = ink || y / scale >= 14;
+            const bool ink = (bits >> (7 - x / scale) & 1) != 0;
             put_pixel(x0 + x, y0 + y, pixel_of[ink ? c.color & 0xF : c.color >> 4]);
         }
+    }
     drawn[i] = c;
     if (cursor != (i == cursor_cell)) // a call nested in the drawing moved the cursor
         redraw_later(i);

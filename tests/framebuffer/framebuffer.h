@@ -346,8 +346,6 @@ inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t 
 // step.
 inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const uint8_t *cells)
 {
-    if (cursor_index != NO_CURSOR)
-        return false; // draw() has the cursor
     uint32_t value[16];
     for (size_t k = 0; k < 16; ++k)
         value[k] = pixel_value(l, VGA_RGB[k]);
@@ -374,8 +372,16 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
             const size_t gy = (y - top) / s.scale;
             const uint8_t *cell = cells + 2 * (gy / GLYPH_H) * s.cols;
             const uint8_t *at = line + left * bytes;
+            // The cursor's column, where it is on this row of cells.
+            const size_t cursor_col =
+                cursor_index / s.cols == gy / GLYPH_H ? cursor_index % s.cols : s.cols;
             for (size_t c = 0; c < s.cols; ++c, cell += 2) {
-                const uint8_t bits = FONT[cell[0]][gy % GLYPH_H];
+                uint8_t bits = FONT[cell[0]][gy % GLYPH_H];
+                if (c == cursor_col) // as shown_rgb draws it
+                    bits = cursor_shape == 2             ? static_cast<uint8_t>(~bits)
+                           : cursor_shape == 6           ? static_cast<uint8_t>(bits | 0x80)
+                           : gy % GLYPH_H >= GLYPH_H - 2 ? 0xFF
+                                                         : bits;
                 const uint32_t ink = value[cell[1] & 0xF], paper = value[cell[1] >> 4];
                 for (size_t px = 0; px < GLYPH_W; ++px)
                     for (size_t k = 0; k < s.scale; ++k, at += bytes)
