@@ -494,14 +494,16 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
     const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
-    if (__atomic_load_n(&cursor_shown, __ATOMIC_RELAXED) ||
-        __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) != NO_CELL)
-        place_cursor(*g, grid_cells);
     const size_t cells = g->columns * g->rows;
     // Passes more for the cells a fill found changed by a nested call,
-    // which may itself be interrupted; a bound, as another CPU may be
-    // touching cells all along, and draws its own.
+    // which may itself be interrupted, and for a cursor that a call
+    // nested after this one read row and col moved: each pass places it
+    // again. A bound, as another CPU may be touching cells all along,
+    // and draws its own.
     for (int pass = 0; pass < 8; ++pass) {
+        if (__atomic_load_n(&cursor_shown, __ATOMIC_RELAXED) ||
+            __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) != NO_CELL)
+            place_cursor(*g, grid_cells);
         if (pass != 0 && __atomic_load_n(&touched_range, __ATOMIC_RELAXED) == NONE_TOUCHED)
             return;
         const uint64_t range = take_touched();

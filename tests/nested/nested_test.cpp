@@ -41,6 +41,7 @@
 #include "print_format.h"
 #include "scenarios.h"
 #include "screen.h"
+#include "vgacursor.h"
 #include "vgaterm.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
@@ -143,6 +144,11 @@ const Outer OUTERS[] = {
     // again, drawing goes on (checked by a show and a line after the call).
     {"held: print_show", 12, 40, [] { print_show(); }},
     {"hold: print_hold", 12, 40, [] { print_hold(); }},
+    // With the cursor shown, a block (CURSOR, the name's start): after
+    // the outermost call it stands on the cursor's cell, and nowhere else.
+    {"cursor: print_char in the middle of the bottom row", BOTTOM, 40, [] { print_char('x'); }},
+    {"cursor: print_char on a full bottom row", BOTTOM, FULL, [] { print_char('x'); }},
+    {"cursor: print_term of a CUP and text", 12, 40, [] { print_term_str("\x1b[5;10Hab"); }},
 #endif
 };
 // clang-format on
@@ -262,6 +268,21 @@ struct Verdict {
 #ifdef VGATEXT_FB
 constexpr size_t STRIDE = 127;
 
+bool cursor_outer(const Outer &outer)
+{
+    return std::strncmp(outer.name, "cursor: ", 8) == 0;
+}
+
+// Where a shown cursor is drawn: on the cursor's cell, a full row's on
+// its last.
+void expect_cursor(bool shown)
+{
+    reference::cursor_index = shown ? (row < print_rows ? row : print_rows - 1) * print_columns +
+                                          (col < print_columns ? col : print_columns - 1)
+                                    : reference::NO_CURSOR;
+    reference::cursor_shape = PRINT_CURSOR_BLOCK;
+}
+
 bool held_outer(const Outer &outer)
 {
     return std::strncmp(outer.name, "held: ", 6) == 0;
@@ -274,6 +295,9 @@ bool hold_row(const Outer &outer)
     return std::strcmp(outer.name, "held: print_show") == 0 ||
            std::strncmp(outer.name, "hold: ", 6) == 0;
 }
+
+// The row's cursor is shown.
+bool cursor_row = false;
 
 // What the framebuffer showed when a held row's outer call began: all a
 // nested call may leave there but print_show.
@@ -293,6 +317,14 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
                                         : n == "print_show" || n == "a line ending in a newline");
     if (n == "print_hold")
         return false;
+    // Every instruction: the cursor's cell is read and placed in a few.
+    // The scroll's, whose fills go round the cursor, by the one nested
+    // call that moves it back to where the fills are.
+    if (cursor_outer(outer))
+        return on == "aligned screen" && (n == "a line ending in a newline" ||
+                                          (o != "cursor: print_char on a full bottom row" &&
+                                           (n == "81 characters" || n == "print_show" ||
+                                            n == "print_set_color and a character")));
     if (held_outer(outer))
         return on == "aligned screen" &&
                (n == "a line ending in a newline" || n == "print_term of a coloured line" ||
@@ -417,6 +449,9 @@ void nested_call()
     before = drive.model;
 #endif
     stepping.nested->call(drive);
+#ifdef VGATEXT_FB
+    expect_cursor(cursor_row);
+#endif
     const long cell = expected.mismatch(reinterpret_cast<const uint8_t *>(buffer));
     const long cols = static_cast<long>(expected.cols);
     if (cell >= 0)
@@ -532,6 +567,8 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         col = outer.col == FULL ? print_columns : outer.col;
         print_mirror = count_mirrored;
 #ifdef VGATEXT_FB
+        if (cursor_row)
+            print_drawn_cursor(1, PRINT_CURSOR_BLOCK);
         held_pixels.clear();
         if (held_outer(outer)) {
             print_hold();
@@ -560,7 +597,8 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
     action.sa_flags = SA_SIGINFO;
     sigaction(SIGTRAP, &action, nullptr);
 #ifdef VGATEXT_FB
-    stepping.stride = past_80x25(outer) || hold_row(outer) ? 1 : STRIDE;
+    cursor_row = cursor_outer(outer);
+    stepping.stride = past_80x25(outer) || hold_row(outer) || cursor_row ? 1 : STRIDE;
     stepping.drawn = !past_80x25(outer) && !hold_row(outer);
 #endif
     set_up();
@@ -580,6 +618,9 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
     }
 #else
     const bool drew_held = false;
+#endif
+#ifdef VGATEXT_FB
+    expect_cursor(cursor_row);
 #endif
     const bool outside = outside_changed();
     if (stepping.in_child) {

@@ -23,6 +23,7 @@
 #include "../../demo/io.h"
 #include "print_format.h"
 #include "vgaterm.h"
+#include "vgacursor.h"
 #include "vgaserial.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
@@ -166,6 +167,7 @@ struct Options {
     bool grid = false;   // a full grid, on the framebuffer
     bool held = false;   // drawing held all through, shown from processor 0's ticks
     bool screen = false; // COM2 in the serial screen mode, not the log
+    bool cursor = false; // the cursor shown, its shape changed from the handlers
 } options;
 
 // What each processor did, and what it saw.
@@ -507,13 +509,13 @@ bool set_up_framebuffer()
     return true;
 }
 
-// After the storm, held: print_show draws what the cells say, as
-// attaching the framebuffer again draws every cell from them.
+// After the storm: the pixels are what the cells say, as attaching the
+// framebuffer again draws every cell from them, with the cursor, where
+// it is shown, on the cursor's cell, as showing it again draws it there.
 alignas(8) uint8_t shown_pixels[FB_PITCH * FB_HEIGHT];
 
-void check_shown()
+void check_drawn(const char *after)
 {
-    print_show();
     const auto *from = reinterpret_cast<const volatile uint64_t *>(pixels);
     auto *kept = reinterpret_cast<volatile uint64_t *>(shown_pixels);
     for (size_t i = 0; i < sizeof shown_pixels / 8; ++i)
@@ -525,6 +527,8 @@ void check_shown()
         ++failures;
         return;
     }
+    if (options.cursor)
+        print_cursor_show();
     // The grid's pixels, centred at scale 1; attaching paints the margins.
     const size_t width = 8 * print_columns, height = 16 * print_rows;
     const size_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
@@ -533,10 +537,19 @@ void check_shown()
         for (size_t i = (y * FB_PITCH + x * 4) / 8; i < (y * FB_PITCH + (x + width) * 4) / 8; ++i)
             differ += kept[i] != from[i] ? 1 : 0;
     char what[120];
-    print_snformat(what, sizeof what,
-                   "held, then shown: the pixels are what the cells say (%zu words differ)",
-                   differ);
+    print_snformat(what, sizeof what, "%s: the pixels are what the cells say (%zu words differ)",
+                   after, differ);
     check(differ == 0, what);
+}
+
+// Held, print_show draws what the cells say, and calls draw again.
+void check_shown()
+{
+    print_show();
+    check_drawn("held, then shown");
+    const auto *from = reinterpret_cast<const volatile uint64_t *>(pixels);
+    const size_t width = 8 * print_columns, height = 16 * print_rows;
+    const size_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
     // And calls draw again: a glyph the storm never printed, on a
     // background it never used (brown), at the top left cell, changes
     // its first pixels.
@@ -627,7 +640,8 @@ void parse_options(uint32_t magic, uint32_t info)
             p += 4, options.held = true;
         else if (starts(p, "screen"))
             p += 6, options.screen = true;
-
+        else if (starts(p, "cursor"))
+            p += 6, options.cursor = true;
         else
             ++p;
     }
@@ -734,6 +748,13 @@ extern "C" void timer_interrupt()
             print_show();
             print_hold();
         }
+        // The cursor's shape changed, and the cursor moved, while it is
+        // drawn by the calls this one interrupted and by other CPUs'.
+        if (options.cursor && n % 8 == 0) {
+            constexpr int SHAPES[] = {PRINT_CURSOR_BAR, PRINT_CURSOR_UNDERLINE, PRINT_CURSOR_BLOCK};
+            print_cursor_shape(SHAPES[n / 8 % 3]);
+            print_cursor_move();
+        }
         sample(*me);
         me->interrupts = n;
         if (n == options.interrupts)
@@ -834,6 +855,8 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 #ifdef VGATEXT_FB
     if (options.held)
         print_hold();
+    if (options.cursor)
+        print_cursor_show();
 #endif
     go = true;
     storm(0);
@@ -859,6 +882,12 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
 #ifdef VGATEXT_FB
     if (options.held)
         check_shown();
+    // Once the last call returns, the cursor stands on the cursor's cell,
+    // drawn nowhere else.
+    if (options.cursor) {
+        print_char(HANDLER_GLYPH);
+        check_drawn("the cursor shown, after a last call");
+    }
 #endif
     if (options.screen)
         report_screen();

@@ -14,14 +14,18 @@ SMP_FB_KVM := rounds=1 interrupts=10 period=400000
 SMP_GRID   := rounds=200 interrupts=400 period=400000 grid
 SMP_HELD   := rounds=200 interrupts=400 period=400000 held
 SMP_SCREEN := rounds=100 interrupts=200 period=400000 screen
+SMP_CURSOR := rounds=200 interrupts=400 period=400000 cursor
 QBOOT      := /usr/share/qemu/qboot.rom
-SMP += smp smp-fb smp-fb-grid smp-fb-held smp-screen smp-screen-terminal
+SMP += smp smp-fb smp-fb-grid smp-fb-held smp-fb-cursor smp-screen smp-screen-terminal
 smp_RUN         = tests/smp/run-smp.sh $(BUILD)/smp-kernel.bin $(RESULTS) '$(SMP_TCG)' '$(if $(SMP_NO_KVM),-,$(SMP_KVM))'
 smp_TOOLS       = qemu-system-x86_64 $(QBOOT)
 smp-fb_RUN      = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS) '$(SMP_FB_TCG)' \
                   '$(if $(SMP_NO_KVM),-,$(SMP_FB_KVM))' -bios $(QBOOT)
 smp-fb-grid_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/grid '$(SMP_GRID)' - -bios $(QBOOT)
 smp-fb-held_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/held '$(SMP_HELD)' - -bios $(QBOOT)
+# The cursor shown all through, its shape changed and moved from the
+# handlers: once the last call returns, it stands on the cursor's cell.
+smp-fb-cursor_RUN = tests/smp/run-smp.sh $(BUILD)/smp-kernel-fb.bin $(RESULTS)/cursor '$(SMP_CURSOR)' - -bios $(QBOOT)
 # COM2 in the serial screen mode through the storm: every byte of it a
 # control the companion writes, and, drawn afresh at the end, the screen.
 smp-screen_RUN  = tests/smp/run-smp.sh $(BUILD)/smp-kernel.bin $(RESULTS)/screen '$(SMP_SCREEN)' -
