@@ -71,6 +71,7 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
     // Ascending copy: each word moves to a lower address it has already
     // read. The rows below the first are one run of cells.
     const size_t moved = g.columns() * (g.rows() - 1);
+    Display::moved(g, 0, g.columns(), moved);
     Word *to = reinterpret_cast<Word *>(row_cells(g, 0));
     Word *from = reinterpret_cast<Word *>(row_cells(g, 1));
 #pragma GCC unroll Display::SCROLL_UNROLL
@@ -432,6 +433,8 @@ void blank_cells(const Grid &g, uint8_t attribute, size_t from, size_t to)
 void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
 {
     const size_t words = count / GROUP;
+    Display::moved(g, static_cast<size_t>(to - g.cells), static_cast<size_t>(from - g.cells),
+                   count);
     if (to < from) {
         for (size_t i = 0; i < words; ++i)
             Display::move(reinterpret_cast<Word *>(to) + i,

@@ -414,32 +414,20 @@ uint16_t cell_at(const Char *cells, size_t index)
     return *reinterpret_cast<const Cell *>(cells + index);
 }
 
-// A look's bits folded to 16, which a cell's value, XORed with them, is
-// noted as: a look applies only with the value it was stored with, and
-// a call nested between the stores of a move, which leaves a look beside
-// another's value, almost never makes them agree.
-uint16_t fold(uint64_t look)
+// What a cell's look is noted with: the value it was stored with, or,
+// for none, its complement, which the cell then never holds.
+uint16_t noted_value(uint16_t value, uint64_t, bool applies)
 {
-    return static_cast<uint16_t>(look >> 8 ^ look >> 24 ^ look >> 40 ^ look >> 56);
-}
-
-// What a cell's look is noted with: its value with the look, or, for none,
-// anything but.
-uint16_t noted_value(uint16_t value, uint64_t look, bool applies)
-{
-    const auto with = static_cast<uint16_t>(value ^ fold(look));
-    return applies ? with : static_cast<uint16_t>(~with);
+    return applies ? value : static_cast<uint16_t>(~value);
 }
 
 // What cell `index` shows: its look while it holds the value the look
 // was stored with, else its Char's key.
-uint64_t key_at(const Geometry &g, const Char *cells, size_t index)
+[[gnu::always_inline]] inline uint64_t key_at(const Geometry &g, const Char *cells, size_t index)
 {
     const uint16_t value = cell_at(cells, index);
-    const uint64_t look = __atomic_load_n(&g.looks[index], __ATOMIC_RELAXED);
-    if (__atomic_load_n(&g.makes[index], __ATOMIC_RELAXED) == noted_value(value, look, true))
-        return look | (value & 0xFFu);
-    return key_of(value);
+    const uint64_t look = __atomic_load_n(&g.looks[index], __ATOMIC_RELAXED) | (value & 0xFFu);
+    return __atomic_load_n(&g.makes[index], __ATOMIC_RELAXED) == value ? look : key_of(value);
 }
 
 uint64_t drawn_at(const Geometry &g, size_t index)
@@ -733,6 +721,29 @@ bool change_color(size_t index, uint32_t rgb, Changed &changed)
 // pixels, and the cells that show them drawn again.
 void repaint(const Changed &changed);
 
+// Moves count looks and their values from index `from` to `to`, as
+// through a buffer: ascending when they move down in memory, descending
+// when up. Out of line, a tight loop.
+[[gnu::noinline]] void move_looks(uint64_t *looks, uint16_t *makes, size_t to, size_t from,
+                                  size_t count)
+{
+    if (to < from) {
+        for (size_t i = 0; i < count; ++i) {
+            __atomic_store_n(&looks[to + i], __atomic_load_n(&looks[from + i], __ATOMIC_RELAXED),
+                             __ATOMIC_RELAXED);
+            __atomic_store_n(&makes[to + i], __atomic_load_n(&makes[from + i], __ATOMIC_RELAXED),
+                             __ATOMIC_RELAXED);
+        }
+        return;
+    }
+    for (size_t i = count; i-- > 0;) {
+        __atomic_store_n(&looks[to + i], __atomic_load_n(&looks[from + i], __ATOMIC_RELAXED),
+                         __ATOMIC_RELAXED);
+        __atomic_store_n(&makes[to + i], __atomic_load_n(&makes[from + i], __ATOMIC_RELAXED),
+                         __ATOMIC_RELAXED);
+    }
+}
+
 // The cells are the grid's (or wherever the kernel points buffer); the
 // framebuffer shows them once each operation ends. While buffer is the
 // text screen, which shows nothing on a machine without text mode and
@@ -850,28 +861,17 @@ struct FramebufferScreen {
                  glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
     }
     static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
-    // The look and its value move with the cell.
+    // Before the moves of count cells from index `from` to `to`: their
+    // looks and values, in one pass, each read before it is written
+    // over, before the cells themselves.
+    static void moved(const Grid &g, size_t to, size_t from, size_t count)
+    {
+        if (g.looks == nullptr || to == from)
+            return;
+        move_looks(g.looks, g.makes(), to, from, count);
+    }
     template <class To> static void move(To *to, const To *from, const Grid &g)
     {
-        if (g.looks != nullptr) {
-            // The group's looks and values read whole before any is
-            // written, as its cells are: a group may move onto itself
-            // shifted. A 2-byte access each for the values, as they are
-            // read elsewhere.
-            constexpr size_t N = sizeof(To) / sizeof(Char);
-            const size_t t = index_of(to, g.cells), f = index_of(from, g.cells);
-            uint16_t *const makes = g.makes();
-            uint64_t looks[N];
-            uint16_t values[N];
-            for (size_t k = 0; k < N; ++k) {
-                looks[k] = __atomic_load_n(&g.looks[f + k], __ATOMIC_RELAXED);
-                values[k] = __atomic_load_n(&makes[f + k], __ATOMIC_RELAXED);
-            }
-            for (size_t k = 0; k < N; ++k) {
-                __atomic_store_n(&g.looks[t + k], looks[k], __ATOMIC_RELAXED);
-                __atomic_store_n(&makes[t + k], values[k], __ATOMIC_RELAXED);
-            }
-        }
         const auto value = *from;
         *to = value;
         copy_to_text_screen(to, value, g.cells);

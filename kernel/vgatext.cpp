@@ -55,6 +55,8 @@ struct TextScreen {
     static void set_colors(const uint32_t *, uint32_t, uint32_t) {}
     // After the stores of count cells of the grid from index on.
     static void stored(const Grid &, size_t, size_t) {}
+    // Before the moves of count cells from index `from` to index `to`.
+    static void moved(const Grid &, size_t, size_t, size_t) {}
     // Moves a group of cells within the grid.
     template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
     // After the moves of a scroll of the grid.
