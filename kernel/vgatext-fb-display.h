@@ -28,76 +28,6 @@
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
 namespace {
 
-// What a framebuffer shows beside the Char cells: a cell's look, which
-// the cell operations store with PRINT_PEN, colours of 24 bits and
-// attributes, kept beside the cell and applying while the cell holds the
-// value it was stored with; and the palette its indexes name.
-//
-// A key is what a cell shows, 64 bits: its glyph (bits 0-7), its
-// attributes (8-15), its foreground (16-39) and its background (40-63).
-// A colour there is an index into the palette or, with its RGB bit,
-// 0xRRGGBB. A cell of the console's own is the key of its Char, its
-// attribute's two indexes and no attribute bit; a look always has
-// LOOK_RICH, so that no look is the key of a Char.
-constexpr uint64_t LOOK_UNDERLINE = 0x100, LOOK_STRIKE = 0x200, LOOK_DIM = 0x400,
-                   LOOK_HIDDEN = 0x800, LOOK_FG_RGB = 0x1000, LOOK_BG_RGB = 0x2000,
-                   LOOK_RICH = 0x8000;
-// Any attribute but the two that say how to read a colour.
-constexpr uint64_t LOOK_DRAWN = LOOK_UNDERLINE | LOOK_STRIKE | LOOK_DIM | LOOK_HIDDEN;
-constexpr unsigned FOREGROUND_SHIFT = 16, BACKGROUND_SHIFT = 40;
-constexpr uint64_t COLOR_MASK = 0xFFFFFF;
-
-constexpr uint64_t key_of(uint16_t value)
-{
-    return (value & 0xFFu) |
-           uint64_t{(static_cast<unsigned>(value) >> 8) & 0xFu} << FOREGROUND_SHIFT |
-           uint64_t{static_cast<unsigned>(value) >> 12} << BACKGROUND_SHIFT;
-}
-
-// The palette: the 16 colours in the console's order, xterm's 6x6x6
-// cube and 24 greys, and the default foreground and background. The
-// same on every attach; print_set_palette changes it.
-constexpr size_t PALETTE_COLORS = 258, DEFAULT_FOREGROUND_INDEX = 256,
-                 DEFAULT_BACKGROUND_INDEX = 257;
-// As pixels, indexed by a colour field's low 9 bits.
-constexpr size_t PIXEL_PALETTE = 512;
-
-struct Palette {
-    uint32_t rgb[PALETTE_COLORS];
-};
-
-constexpr uint32_t rgb_of(uint32_t red, uint32_t green, uint32_t blue)
-{
-    return red << 16 | green << 8 | blue;
-}
-
-constexpr uint32_t first_color(size_t i)
-{
-    constexpr uint8_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
-    if (i < PALETTE_SIZE)
-        return rgb_of(PALETTE[i][0], PALETTE[i][1], PALETTE[i][2]);
-    if (i < 232) {
-        const size_t n = i - 16;
-        return rgb_of(LEVEL[n / 36], LEVEL[n / 6 % 6], LEVEL[n % 6]);
-    }
-    if (i < 256) {
-        const auto grey = static_cast<uint32_t>(8 + 10 * (i - 232));
-        return rgb_of(grey, grey, grey);
-    }
-    return i == DEFAULT_FOREGROUND_INDEX ? rgb_of(0xAA, 0xAA, 0xAA) : 0;
-}
-
-constexpr Palette first_palette()
-{
-    Palette p{};
-    for (size_t i = 0; i < PALETTE_COLORS; ++i)
-        p.rgb[i] = first_color(i);
-    return p;
-}
-
-constexpr Palette FIRST_PALETTE = first_palette();
-Palette palette = FIRST_PALETTE;
-
 // Where and how the grid is drawn on the attached framebuffer, and what
 // it shows.
 struct Geometry {
@@ -108,16 +38,10 @@ struct Geometry {
     size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
     bool common;                  // 32 bits a pixel at scale 1
     size_t columns, rows;         // the grid's size in cells
-    // What the framebuffer shows at each cell of the grid: the key drawn
+    // What the framebuffer shows at each cell of the grid: the value drawn
     // there last, recorded once it is drawn.
-    uint64_t *drawn;
-    // Each cell's look, and the cell value it was stored with (below).
-    const uint64_t *looks;
-    const uint16_t *makes;
-    // Each palette entry as a pixel, the rest black; and each channel's
-    // lowest bit and width, for a colour of 24 bits.
-    uint32_t palette[PIXEL_PALETTE];
-    uint8_t channels[3][2];
+    uint16_t *drawn;
+    uint32_t palette[PALETTE_SIZE];
 };
 
 // The geometry the framebuffer is drawn with, once one is attached.
@@ -178,128 +102,45 @@ bool cursor_shown = false;
 int cursor_shape = PRINT_CURSOR_UNDERLINE;
 size_t cursor_drawn = NO_CELL;
 
-// A channel's share of a pixel: its 8-bit value scaled to the channel's
-// width and moved to its place.
-uint32_t channel(uint32_t value, uint8_t position, uint8_t size)
+// A cell as `value` says, with the cursor over it: inverted for a block,
+// its last two glyph rows or its first pixel column in the foreground
+// colour for an underline or a bar.
+[[gnu::noinline]] void draw_cursor_cell(const Geometry &g, uint8_t *line, uint16_t value)
 {
-    const uint64_t most = (uint64_t{1} << size) - 1;
-    return static_cast<uint32_t>((value * most + 127) / 255 << position);
-}
-
-uint32_t pixel_of(const Geometry &g, uint32_t rgb)
-{
-    return channel(rgb >> 16 & 0xFF, g.channels[0][0], g.channels[0][1]) |
-           channel(rgb >> 8 & 0xFF, g.channels[1][0], g.channels[1][1]) |
-           channel(rgb & 0xFF, g.channels[2][0], g.channels[2][1]);
-}
-
-// A key's colour as 0xRRGGBB, and as a pixel.
-uint32_t rgb_in(uint64_t key, unsigned shift, uint64_t rgb_bit)
-{
-    const auto field = static_cast<uint32_t>(key >> shift & COLOR_MASK);
-    if ((key & rgb_bit) != 0)
-        return field;
-    return field < PALETTE_COLORS ? __atomic_load_n(&palette.rgb[field], __ATOMIC_RELAXED) : 0;
-}
-
-uint64_t pixel_in(const Geometry &g, uint64_t key, unsigned shift, uint64_t rgb_bit)
-{
-    if ((key & rgb_bit) != 0)
-        return pixel_of(g, static_cast<uint32_t>(key >> shift & COLOR_MASK));
-    return g.palette[key >> shift & (PIXEL_PALETTE - 1)];
-}
-
-// Half of each channel.
-uint32_t dimmed(uint32_t rgb)
-{
-    return rgb >> 1 & 0x7F7F7F;
-}
-
-// The rows of a glyph's pixels where the attributes draw a line.
-constexpr size_t UNDERLINE_ROW = GLYPH_ROWS - 1, STRIKE_ROW = GLYPH_ROWS / 2;
-
-// A key's foreground and background as pixels, the foreground dimmed
-// where it says so; out of line, off the drawing's stack.
-struct Colors {
-    uint64_t foreground, background;
-};
-[[gnu::noinline]] Colors colors_of(const Geometry &g, uint64_t key)
-{
-    return Colors{(key & LOOK_DIM) != 0
-                      ? pixel_of(g, dimmed(rgb_in(key, FOREGROUND_SHIFT, LOOK_FG_RGB)))
-                      : pixel_in(g, key, FOREGROUND_SHIFT, LOOK_FG_RGB),
-                  pixel_in(g, key, BACKGROUND_SHIFT, LOOK_BG_RGB)};
-}
-
-// A cell as `key` says, with what the fast path leaves out: colours of
-// 24 bits, the attributes, and the cursor over it (`cursor`): inverted
-// for a block, its last two glyph rows or its first pixel column in the
-// foreground colour for an underline or a bar. Hidden, the glyph and its
-// lines are not drawn, the cursor is. The glyph's rows as they are drawn,
-// in `glyph`, and the colours; then the drawing, in a frame of its own.
-[[gnu::noinline]] Colors decorate(const Geometry &g, uint8_t *glyph, uint64_t key, bool cursor)
-{
-    const bool hidden = (key & LOOK_HIDDEN) != 0;
-    for (size_t y = 0; y < GLYPH_ROWS; ++y)
-        glyph[y] = hidden ? 0 : FONT[key & 0xFF][y];
-    if (!hidden && (key & LOOK_UNDERLINE) != 0)
-        glyph[UNDERLINE_ROW] = 0xFF;
-    if (!hidden && (key & LOOK_STRIKE) != 0)
-        glyph[STRIKE_ROW] = 0xFF;
-    Colors colors = colors_of(g, key);
-    if (cursor) {
-        const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
-        if (shape == PRINT_CURSOR_BLOCK) {
-            colors = Colors{colors.background, colors.foreground};
-        } else if (shape == PRINT_CURSOR_BAR) {
-            for (size_t y = 0; y < GLYPH_ROWS; ++y)
-                glyph[y] |= 0x80;
-        } else {
-            glyph[GLYPH_ROWS - 2] = glyph[GLYPH_ROWS - 1] = 0xFF;
-        }
-    }
-    return colors;
-}
-
-[[gnu::noinline]] void draw_decorated(const Geometry &g, uint8_t *line, uint64_t key, bool cursor)
-{
+    const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
+    // A bar's column with the glyph's own, row by row as it is copied.
+    const uint8_t bar = shape == PRINT_CURSOR_BAR ? 0x80 : 0;
     uint8_t glyph[GLYPH_ROWS];
-    const Colors colors = decorate(g, glyph, key, cursor);
-    if (g.common)
-        draw_glyph_32(line, g.pitch, glyph, colors.foreground, colors.background);
-    else if (g.bits == 32)
-        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, colors.foreground, colors.background);
-    else if (g.bits == 16)
-        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, colors.foreground, colors.background);
-    else
-        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, colors.foreground, colors.background);
-}
-
-// True when a key draws as a fill of its background: a glyph with no
-// pixel set and no line over it, or hidden.
-bool fill_key(uint64_t key)
-{
-    return (key & LOOK_HIDDEN) != 0 ||
-           ((key & (LOOK_UNDERLINE | LOOK_STRIKE)) == 0 && BLANKS.glyph[key & 0xFF]);
-}
-
-// Draws a cell at line as `key` says: the palette's colours and a glyph
-// on the common path, inlined into its one caller, so that drawing a
-// cell pays for one frame, not two.
-[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint64_t key)
-{
-    if ((key & (LOOK_DRAWN | LOOK_FG_RGB | LOOK_BG_RGB)) != 0) [[unlikely]] {
-        if (fill_key(key))
-            fill_cells(g, line, pixel_in(g, key, BACKGROUND_SHIFT, LOOK_BG_RGB), 1);
-        else
-            draw_decorated(g, line, key, false);
-        return;
+    for (size_t y = 0; y < GLYPH_ROWS; ++y)
+        glyph[y] = FONT[value & 0xFF][y] | bar;
+    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+    uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    if (shape == PRINT_CURSOR_BLOCK) {
+        const uint64_t swap = foreground;
+        foreground = background;
+        background = swap;
+    } else if (shape != PRINT_CURSOR_BAR) {
+        glyph[GLYPH_ROWS - 2] = glyph[GLYPH_ROWS - 1] = 0xFF;
     }
-    const uint8_t *glyph = FONT[key & 0xFF];
-    const uint64_t foreground = g.palette[key >> FOREGROUND_SHIFT & (PIXEL_PALETTE - 1)],
-                   background = g.palette[key >> BACKGROUND_SHIFT & (PIXEL_PALETTE - 1)];
+    if (g.common)
+        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+    else if (g.bits == 32)
+        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else if (g.bits == 16)
+        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+    else
+        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+}
+
+// Draws a cell at line as `value` says. Inlined into its one caller, so
+// that drawing a cell pays for one frame, not two.
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint16_t value)
+{
+    const uint8_t *glyph = FONT[value & 0xFF];
+    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+    const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
     // Direct calls, not a pointer: the stack check follows them.
-    if (BLANKS.glyph[key & 0xFF]) {
+    if (BLANKS.glyph[value & 0xFF]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
         draw_glyph_32(line, g.pitch, glyph, foreground, background);
@@ -414,72 +255,107 @@ uint16_t cell_at(const Char *cells, size_t index)
     return *reinterpret_cast<const Cell *>(cells + index);
 }
 
-// What a cell's look is noted with: the value it was stored with, or,
-// for none, its complement, which the cell then never holds.
-uint16_t noted_value(uint16_t value, uint64_t, bool applies)
-{
-    return applies ? value : static_cast<uint16_t>(~value);
-}
-
-// What cell `index` shows: its look while it holds the value the look
-// was stored with, else its Char's key.
-[[gnu::always_inline]] inline uint64_t key_at(const Geometry &g, const Char *cells, size_t index)
-{
-    const uint16_t value = cell_at(cells, index);
-    const uint64_t look = __atomic_load_n(&g.looks[index], __ATOMIC_RELAXED) | (value & 0xFFu);
-    return __atomic_load_n(&g.makes[index], __ATOMIC_RELAXED) == value ? look : key_of(value);
-}
-
-uint64_t drawn_at(const Geometry &g, size_t index)
-{
-    return __atomic_load_n(&g.drawn[index], __ATOMIC_RELAXED);
-}
-
 // A cell's record made to differ from it, so that the draw draws it.
 void forget(const Geometry &g, const Char *cells, size_t index)
 {
     if (index < g.columns * g.rows) {
-        __atomic_store_n(&g.drawn[index], ~key_at(g, cells, index), __ATOMIC_RELAXED);
+        __atomic_store_n(&g.drawn[index], static_cast<uint16_t>(~cell_at(cells, index)),
+                         __ATOMIC_RELAXED);
         touched(index, 1);
     }
 }
 
-// Draws cell `index`, whose pixels start at line, as `key`, then records
-// it. A call nested in the drawing may have stored another value there:
-// then the cell is drawn again, as it is now.
-void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, uint64_t key)
+// Draws cell `index`, whose pixels start at line, as `value`, then
+// records it. A call nested in the drawing may have stored another value
+// there: then the cell is drawn again, as it is now.
+void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, uint16_t value)
 {
     const uint64_t before = start_drawing(index, index + 1);
     for (;;) {
         const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
         if (cursor) [[unlikely]]
-            draw_decorated(g, line, key, true);
+            draw_cursor_cell(g, line, value);
         else
-            draw_cell(g, line, key);
+            draw_cell(g, line, value);
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
-        __atomic_store_n(&g.drawn[index], key, __ATOMIC_RELAXED);
-        const uint64_t now = key_at(g, cells, index);
-        if (now == key && cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
+        __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
+        const uint16_t now = cell_at(cells, index);
+        if (now == value && cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
             break;
-        key = now;
+        value = now;
     }
     end_drawing(before);
 }
 
-// Fills cells `from` to `to` of row `r`, all `key`, a fill: one
+uint64_t group_at(const void *at)
+{
+    uint64_t value;
+    __builtin_memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The last cells of a row, fewer than four, as one word, the first in its
+// low bits; nothing past them is read.
+uint64_t short_group_at(const uint16_t *at, size_t count)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < count; ++i)
+        value |= uint64_t{at[i]} << (16 * i);
+    return value;
+}
+
+// Draws the cells of a group whose value differs from the one shown:
+// those whose bits differ, or all of them while an interrupted call is
+// drawing one.
+[[gnu::always_inline]] inline void draw_group(const Geometry &g, const Char *cells, size_t index,
+                                              size_t r, size_t c, size_t count, uint64_t value,
+                                              uint64_t shown_value, uint64_t interrupted)
+{
+    uint64_t differ = value ^ shown_value;
+    if (being_drawn(interrupted, index, index + count))
+        differ = ~uint64_t{0};
+    if (count < GROUP)
+        differ &= (uint64_t{1} << (16 * count)) - 1;
+    while (differ != 0) {
+        const size_t i = static_cast<size_t>(__builtin_ctzll(differ)) / 16;
+        redraw(g, cells, index + i, cell_line(g, r, c + i),
+               static_cast<uint16_t>(value >> (16 * i)));
+        differ &= ~(uint64_t{0xFFFF} << (16 * i));
+    }
+}
+
+// True when the four cells are one blank glyph in one colour.
+bool blank_group(uint64_t value)
+{
+    return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF);
+}
+
+// True when each of the four cells of `differ` (a group XOR what it shows)
+// differs: a fill of the group then draws no cell that is drawn already,
+// such as the one a cursor left beside its blanks.
+bool all_differ(uint64_t differ)
+{
+    uint64_t any = differ | differ >> 8;
+    any |= any >> 4;
+    any |= any >> 2;
+    any |= any >> 1;
+    return (any & 0x0001000100010001u) == 0x0001000100010001u;
+}
+
+// Fills cells `from` to `to` of row `r`, all `value`, a blank: one
 // rectangle of their background. A cell that a call nested in the fill
 // stored meanwhile is touched again, for the next pass of the draw.
-void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size_t to, uint64_t key)
+void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size_t to,
+               uint16_t value)
 {
     const size_t first = r * g.columns;
     const uint64_t before = start_drawing(first + from, first + to);
-    fill_cells(g, cell_line(g, r, from), pixel_in(g, key, BACKGROUND_SHIFT, LOOK_BG_RGB),
-               to - from);
+    fill_cells(g, cell_line(g, r, from), g.palette[value >> 12], to - from);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     for (size_t i = first + from; i < first + to; ++i)
-        __atomic_store_n(&g.drawn[i], key, __ATOMIC_RELAXED);
+        __atomic_store_n(&g.drawn[i], value, __ATOMIC_RELAXED);
     for (size_t i = first + from; i < first + to; ++i)
-        if (key_at(g, cells, i) != key)
+        if (cell_at(cells, i) != value)
             touched(i, 1);
     // A call nested in the fill may have put the cursor on one of them.
     if (const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
@@ -491,58 +367,102 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
 // The same, around the cursor's cell if it is among them: that one is
 // left to the draw's next pass, which draws it as a cell of its own.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
-                                size_t to, uint64_t key)
+                                size_t to, uint16_t value)
 {
     const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) - r * g.columns;
     if (at < from || at >= to) {
-        fill_part(g, cells, r, from, to, key);
+        fill_part(g, cells, r, from, to, value);
         return;
     }
     if (at > from)
-        fill_part(g, cells, r, from, at, key);
+        fill_part(g, cells, r, from, at, value);
     forget(g, cells, r * g.columns + at);
     if (at + 1 < to)
-        fill_part(g, cells, r, at + 1, to, key);
+        fill_part(g, cells, r, at + 1, to, value);
 }
 
-// True when cells `index` to `index + 4` all show what they hold.
-[[gnu::noinline]] bool four_drawn(const Geometry &g, const Char *cells, size_t index)
+// Cells `c` to `end` of row `r`, by groups of four from a multiple of
+// four: one comparison a group with what is shown; a run of whole groups
+// of one blank, as a cleared row or a scroll's new bottom row has, is one
+// fill. A row whose width is not a multiple of four ends in a short group.
+void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t end,
+              uint64_t interrupted)
 {
-    return ((key_at(g, cells, index) ^ drawn_at(g, index)) |
-            (key_at(g, cells, index + 1) ^ drawn_at(g, index + 1)) |
-            (key_at(g, cells, index + 2) ^ drawn_at(g, index + 2)) |
-            (key_at(g, cells, index + 3) ^ drawn_at(g, index + 3))) == 0;
+    const size_t first = r * g.columns;
+    const size_t groups_end = g.columns / GROUP * GROUP;
+    const size_t whole = end < groups_end ? end : groups_end;
+    for (c = c / GROUP * GROUP; c < whole; c += GROUP) {
+        const size_t index = first + c;
+        const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
+        if (value == shown_value &&
+            (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
+            continue;
+        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
+            draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
+            continue;
+        }
+        size_t stop = c + GROUP;
+        while (stop < whole && group_at(cells + first + stop) == value &&
+               (all_differ(group_at(g.drawn + first + stop) ^ value) ||
+                being_drawn(interrupted, first + stop, first + stop + GROUP)))
+            stop += GROUP;
+        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
+        c = stop - GROUP;
+    }
+    if (c < end) {
+        const size_t count = g.columns - c;
+        const uint64_t value =
+            short_group_at(reinterpret_cast<const uint16_t *>(cells + first + c), count);
+        const uint64_t shown_value = short_group_at(g.drawn + first + c, count);
+        if (value != shown_value || being_drawn(interrupted, first + c, first + g.columns))
+            draw_group(g, cells, first + c, r, c, count, value, shown_value, interrupted);
+    }
 }
 
-// Cells `from` to `to`: each compared with what it shows, four a test
-// where none is being drawn by an interrupted call; a run of one fill
-// along a row that differs from what it shows, as a cleared row or a
-// scroll's new bottom row has, is one rectangle.
-[[gnu::noinline]] void draw_span(const Geometry &g, const Char *cells, size_t from, size_t to,
+// Cells `from` to `to`, a row at a time.
+[[gnu::noinline]] void draw_rows(const Geometry &g, const Char *cells, size_t from, size_t to,
                                  uint64_t interrupted)
 {
-    for (size_t i = from; i < to; ++i) {
-        while (interrupted == 0 && i + 4 <= to && four_drawn(g, cells, i))
-            i += 4;
-        if (i >= to)
+    for (size_t r = from / g.columns; r * g.columns < to; ++r) {
+        const size_t first = r * g.columns;
+        draw_row(g, cells, r, from > first ? from - first : 0,
+                 to - first < g.columns ? to - first : g.columns, interrupted);
+    }
+}
+
+// Cells `from` to `to` of a grid whose rows are whole groups of four, the
+// 80x25 grid's among them: the groups in one pass, as though one row, a
+// fill stopping at the end of its row.
+[[gnu::noinline]] void draw_range(const Geometry &g, const Char *cells, size_t from, size_t to,
+                                  uint64_t interrupted)
+{
+    for (size_t index = from / GROUP * GROUP; index < to; index += GROUP) {
+        // Runs of cells that are drawn as they are, four groups a test.
+        while (interrupted == 0 && index + 4 * GROUP <= to &&
+               ((group_at(cells + index) ^ group_at(g.drawn + index)) |
+                (group_at(cells + index + GROUP) ^ group_at(g.drawn + index + GROUP)) |
+                (group_at(cells + index + 2 * GROUP) ^ group_at(g.drawn + index + 2 * GROUP)) |
+                (group_at(cells + index + 3 * GROUP) ^ group_at(g.drawn + index + 3 * GROUP))) == 0)
+            index += 4 * GROUP;
+        if (index >= to)
             break;
-        const uint64_t key = key_at(g, cells, i);
-        if (key == drawn_at(g, i) && !being_drawn(interrupted, i, i + 1))
+        const uint64_t value = group_at(cells + index), shown_value = group_at(g.drawn + index);
+        if (value == shown_value &&
+            (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        const size_t r = i / g.columns, c = i % g.columns;
-        if (fill_key(key)) {
-            const size_t row_end = i - c + g.columns;
-            size_t end = i + 1;
-            while (end < to && end < row_end && key_at(g, cells, end) == key &&
-                   (drawn_at(g, end) != key || being_drawn(interrupted, end, end + 1)))
-                ++end;
-            if (end - i > 1) {
-                fill_run(g, cells, r, c, c + (end - i), key);
-                i = end - 1;
-                continue;
-            }
+        const size_t r = index / g.columns, c = index % g.columns;
+        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
+            draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
+            continue;
         }
-        redraw(g, cells, i, cell_line(g, r, c), key);
+        const size_t row_end = index - c + g.columns;
+        size_t end = index + GROUP;
+        while (end < to && end < row_end && group_at(cells + end) == value &&
+               (all_differ(group_at(g.drawn + end) ^ value) ||
+                being_drawn(interrupted, end, end + GROUP)))
+            end += GROUP;
+        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value));
+        index = end - GROUP;
     }
 }
 
@@ -591,7 +511,11 @@ void draw_touched(const Char *grid_cells, size_t width, size_t height)
         const size_t to = range >> 32 < cells ? range >> 32 : cells;
         if (from >= to)
             return;
-        draw_span(*g, grid_cells, from, to, interrupted_drawing());
+        const uint64_t interrupted = interrupted_drawing();
+        if (g->columns % GROUP == 0)
+            draw_range(*g, grid_cells, from, to, interrupted);
+        else
+            draw_rows(*g, grid_cells, from, to, interrupted);
     }
 }
 
@@ -609,10 +533,11 @@ void draw_cell_stored(const Char *grid_cells, size_t width, size_t height, size_
     const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
-    const uint64_t key = key_at(*g, grid_cells, index);
-    if (key == drawn_at(*g, index) && !being_drawn(interrupted_drawing(), index, index + 1))
+    const uint16_t value = cell_at(grid_cells, index);
+    if (value == __atomic_load_n(&g->drawn[index], __ATOMIC_RELAXED) &&
+        !being_drawn(interrupted_drawing(), index, index + 1))
         return;
-    redraw(*g, grid_cells, index, cell_line(*g, index / width, index % width), key);
+    redraw(*g, grid_cells, index, cell_line(*g, index / width, index % width), value);
 }
 
 // Counts the steps of attaching that a call could see half done: the
@@ -646,104 +571,6 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
         *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
 }
 
-// The looks of the attached grid's cells, and the values they were
-// stored with (none before the first attach), which attaching publishes
-// with buffer; and the pen the cell operations store with PRINT_PEN: a
-// glyph's look and a blank's, as print_set_pen makes them.
-// The values follow a grid's looks, one for each of its cells.
-uint64_t *cell_looks;
-
-// After a run of stores of glyphs (those given, or blanks) in an
-// attribute: each cell's look, or none, and the value it goes with, read
-// back from the cell. A cell that no longer holds what the run stored, as
-// a call nested in it stored another there, keeps what that call noted.
-// A value stored with no look is noted as one the cell's look never
-// applies with. Out of line, once a run, so that the rules' loops keep
-// their registers.
-[[gnu::noinline]] void note(const Char *cells, uint64_t *looks, uint16_t *makes, size_t index,
-                            size_t count, uint64_t look, const char *glyphs, uint8_t attribute)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const uint16_t value = cell_at(cells, index + i);
-        if (value != cell(glyphs != nullptr ? static_cast<uint8_t>(glyphs[i]) : BLANK, attribute))
-            continue;
-        if (look != 0)
-            __atomic_store_n(&looks[index + i], look, __ATOMIC_RELAXED);
-        const uint64_t now =
-            look != 0 ? look : __atomic_load_n(&looks[index + i], __ATOMIC_RELAXED);
-        __atomic_store_n(&makes[index + i], noted_value(value, now, look != 0), __ATOMIC_RELAXED);
-    }
-}
-
-// A colour of print_set_pen's as a key's field, with its RGB bit: an
-// index past the palette is the default.
-uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, size_t fallback)
-{
-    if ((color & 0x1000000u) != 0)
-        return uint64_t{color & COLOR_MASK} << shift | rgb_bit;
-    return uint64_t{color < PALETTE_COLORS ? color : fallback} << shift;
-}
-
-// The look print_pen gives a glyph.
-uint64_t pen_look()
-{
-    const uint32_t foreground = __atomic_load_n(&print_pen.foreground, __ATOMIC_RELAXED),
-                   background = __atomic_load_n(&print_pen.background, __ATOMIC_RELAXED);
-    const uint64_t colors =
-        LOOK_RICH |
-        look_color(foreground, FOREGROUND_SHIFT, LOOK_FG_RGB, DEFAULT_FOREGROUND_INDEX) |
-        look_color(background, BACKGROUND_SHIFT, LOOK_BG_RGB, DEFAULT_BACKGROUND_INDEX);
-    return colors | uint64_t{__atomic_load_n(&print_pen.attributes, __ATOMIC_RELAXED) & 0xFu} << 8;
-}
-
-// Palette entries changed, one bit each.
-struct Changed {
-    uint64_t
-        bits[(PALETTE_COLORS + 63) / 64]; // NOLINT(misc-non-private-member-variables-in-classes)
-    bool has(uint64_t index) const
-    {
-        return index < PALETTE_COLORS && (bits[index / 64] >> (index % 64) & 1) != 0;
-    }
-};
-
-// Sets an entry, or gives it its first colour back; true if it changed.
-bool change_color(size_t index, uint32_t rgb, Changed &changed)
-{
-    const uint32_t value = rgb > COLOR_MASK ? FIRST_PALETTE.rgb[index] : rgb;
-    if (__atomic_load_n(&palette.rgb[index], __ATOMIC_RELAXED) == value)
-        return false;
-    __atomic_store_n(&palette.rgb[index], value, __ATOMIC_RELAXED);
-    changed.bits[index / 64] |= uint64_t{1} << (index % 64);
-    return true;
-}
-
-// Vgatext-fb.cpp's, which holds the geometries: the changed entries'
-// pixels, and the cells that show them drawn again.
-void repaint(const Changed &changed);
-
-// Moves count looks and their values from index `from` to `to`, as
-// through a buffer: ascending when they move down in memory, descending
-// when up. Out of line, a tight loop.
-[[gnu::noinline]] void move_looks(uint64_t *looks, uint16_t *makes, size_t to, size_t from,
-                                  size_t count)
-{
-    if (to < from) {
-        for (size_t i = 0; i < count; ++i) {
-            __atomic_store_n(&looks[to + i], __atomic_load_n(&looks[from + i], __ATOMIC_RELAXED),
-                             __ATOMIC_RELAXED);
-            __atomic_store_n(&makes[to + i], __atomic_load_n(&makes[from + i], __ATOMIC_RELAXED),
-                             __ATOMIC_RELAXED);
-        }
-        return;
-    }
-    for (size_t i = count; i-- > 0;) {
-        __atomic_store_n(&looks[to + i], __atomic_load_n(&looks[from + i], __ATOMIC_RELAXED),
-                         __ATOMIC_RELAXED);
-        __atomic_store_n(&makes[to + i], __atomic_load_n(&makes[from + i], __ATOMIC_RELAXED),
-                         __ATOMIC_RELAXED);
-    }
-}
-
 // The cells are the grid's (or wherever the kernel points buffer); the
 // framebuffer shows them once each operation ends. While buffer is the
 // text screen, which shows nothing on a machine without text mode and
@@ -760,21 +587,10 @@ struct FramebufferScreen {
     // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {
         static constexpr bool WHOLE_GROUPS = false;
-        // Packed in five words, as it is copied by value.
         Char *cells;
-        // The looks of the attached grid, if any.
-        uint64_t *looks;
-        // The look print_pen gives a glyph, read once by the operation, as
-        // `color` is; a blank's has no attribute. 0 for none.
-        uint64_t pen;
-        uint32_t width, height;
-        uint32_t seen; // the generation they were read in, its low bits
-        uint8_t color; // the colour a cell operation stores in, read with the pen
+        size_t width, height;
+        uint64_t seen; // the generation they were read in
         size_t columns() const { return width; }
-        uint16_t *makes() const
-        {
-            return reinterpret_cast<uint16_t *>(looks + size_t{width} * height);
-        }
         size_t rows() const { return height; }
     };
     // NOLINTEND(misc-non-private-member-variables-in-classes)
@@ -786,19 +602,11 @@ struct FramebufferScreen {
             const uint64_t seen = generation_now();
             Char *const cells = __atomic_load_n(&buffer, __ATOMIC_RELAXED);
             const size_t width = print_columns, height = print_rows;
-            uint64_t *const looks = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
             if (!generation_still(seen))
                 continue;
             if (__builtin_expect(cells == text_screen(), 0))
-                return Grid{
-                    early_copy(), nullptr, 0, NUM_COLS, NUM_ROWS, static_cast<uint32_t>(seen), 0};
-            return Grid{cells,
-                        looks,
-                        0,
-                        static_cast<uint32_t>(width),
-                        static_cast<uint32_t>(height),
-                        static_cast<uint32_t>(seen),
-                        0};
+                return Grid{early_copy(), NUM_COLS, NUM_ROWS, seen};
+            return Grid{cells, width, height, seen};
         }
     }
     // The cursor a call found is kept within the grid it works on.
@@ -831,45 +639,12 @@ struct FramebufferScreen {
                 return;
         }
     }
-    // The cell operations' grid, with the pen where flags have PRINT_PEN.
-    static Grid with_pen(Grid g, unsigned flags)
-    {
-        // The colour and the pen together: again if a call nested between
-        // the two reads set them anew.
-        do {
-            g.color = color;
-            if ((flags & PRINT_PEN) != 0 && g.looks != nullptr)
-                g.pen = pen_look();
-            __atomic_signal_fence(__ATOMIC_SEQ_CST);
-        } while (g.color != __atomic_load_n(&color, __ATOMIC_RELAXED));
-        return g;
-    }
-    static uint8_t attribute(const Grid &g) { return g.color; }
     template <class To, class Value> static void store(To *to, Value value, const Grid &g)
     {
         *to = value;
         copy_to_text_screen(to, value, g.cells);
     }
-    // After the stores of count glyphs (those given, or blanks) from index
-    // on in an attribute: their looks, the pen's where the operation has
-    // PRINT_PEN.
-    static void noted(const Grid &g, size_t index, size_t count, const char *glyphs,
-                      uint8_t attribute)
-    {
-        if (g.looks != nullptr)
-            note(g.cells, g.looks, g.makes(), index, count,
-                 glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
-    }
     static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
-    // Before the moves of count cells from index `from` to `to`: their
-    // looks and values, in one pass, each read before it is written
-    // over, before the cells themselves.
-    static void moved(const Grid &g, size_t to, size_t from, size_t count)
-    {
-        if (g.looks == nullptr || to == from)
-            return;
-        move_looks(g.looks, g.makes(), to, from, count);
-    }
     template <class To> static void move(To *to, const To *from, const Grid &g)
     {
         const auto value = *from;
@@ -885,30 +660,6 @@ struct FramebufferScreen {
         draw_cell_stored(g.cells, g.width, g.height, index);
     }
     static void hold(bool on) { hold_drawing(on); }
-    static int set_palette(unsigned index, uint32_t rgb, unsigned flags)
-    {
-        if (index >= PALETTE_COLORS)
-            return 0;
-        Changed changed{};
-        if (change_color(index, rgb, changed))
-            repaint(changed);
-        if ((flags & PRINT_HELD) == 0)
-            show(grid());
-        return 1;
-    }
-    static void set_colors(const uint32_t *colors, uint32_t foreground, uint32_t background)
-    {
-        Changed changed{};
-        bool any = false;
-        for (size_t i = 0; i < PALETTE_SIZE; ++i)
-            any = change_color(i, colors[i], changed) || any;
-        any = change_color(DEFAULT_FOREGROUND_INDEX, foreground, changed) || any;
-        any = change_color(DEFAULT_BACKGROUND_INDEX, background, changed) || any;
-        if (any) {
-            repaint(changed);
-            show(grid());
-        }
-    }
     // The cursor, drawn once a framebuffer is attached; kept until then.
     static int drawn_cursor(int on, int shape)
     {
