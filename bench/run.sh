@@ -421,4 +421,18 @@ done
 echo 'boot_log: 2000 characters of log lines, each with a status in green, from the bottom row;'
 echo 'clear: ESC[2J ESC[H and 5 short lines; redraw: 25 rows of CUP, SGR and 80 characters;'
 echo 'update: 3 fields of CUP, SGR and 10 characters; box: a 40x10 box in UTF-8, CUP a row'
+
+# The same calls in 24-bit colour (SGR 38;2 and 48;2) beside the same in
+# the 16 colours; and a boot log of 1000 lines, a call, from row 0.
+printf '\n%s terminal on the framebuffer object, 80x25 on 800x600x32: a call in 24-bit colour beside the same in the 16\n' \
+    "$label"
+printf '%-10s | %9s %9s | %9s %9s | %s\n' workload written instr written instr target
+printf '%-10s | %-19s | %-19s |\n' '' '  24-bit' '  the 16'
+for spec in "boot_log - 1.2x" "redraw - 1.2x" "box - 1.2x" "log1000 - -"; do
+    read -r op max_written max_instr <<<"$spec"
+    beside 10 "the 16's" "$op" "colour:$op@1" "$max_written" "$max_instr"
+done
+echo 'boot_log, redraw: as above, their SGR in 24 bits; box: as above, each row yellow on blue;'
+echo 'log1000: 1000 lines of 38 to 72 characters, each with a status in green, one print_term call'
+echo 'from row 0: 976 scrolls'
 exit $missed
