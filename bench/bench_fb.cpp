@@ -146,6 +146,7 @@ void make_long_log()
     }
     long_log[at] = '\0';
 }
+const struct ColourOperation *COLOUR_NOW; // the one being set up
 // clang-format off
 const ColourOperation COLOUR_OPERATIONS[] = {
     {"colour:boot_log", [] { bench_term::boot_log_stream(bench_fb::log, true); },
@@ -248,34 +249,41 @@ int main(int argc, char **argv)
         return 1;
     const bool base = std::strcmp(argv[1], "baseline") == 0;
     const long n = std::atol(argv[3]);
+    // A full screen of rows that differ, the stream made, the layer as it
+    // starts, the cursor on the first row or the bottom one.
+    const auto terminal_set_up = [&](const char *name, void (*make)(), bool from_bottom) {
+        const bench_fb::Operation screen = {name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
+        if (!bench_fb::set_up(screen, pixels, scale))
+            return false;
+        make();
+        print_term_reset();
+        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
+        row = from_bottom ? print_rows - 1 : 0;
+        col = 0;
+        return true;
+    };
     for (const TermOperation &op : TERM_OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;
-        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
-        if (!bench_fb::set_up(screen, pixels, scale))
+        if (!terminal_set_up(op.name, op.stream, op.from_bottom))
             return 1;
-        op.stream();
-        print_term_reset();
-        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
-        row = op.from_bottom ? print_rows - 1 : 0;
-        col = 0;
         return run(n, accesses, base ? op.calls : bench_term::term_stream);
     }
     for (const ColourOperation &op : COLOUR_OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)
             continue;
-        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
-        if (!bench_fb::set_up(screen, pixels, scale))
-            return 1;
+        // The 16-colour call's bytes kept aside, then the 24-bit call's.
         static char sixteen[bench_term::MOST];
-        op.sixteen();
-        const size_t sixteen_length = bench_term::length;
-        std::memcpy(sixteen, bench_term::stream, sixteen_length);
-        op.rgb();
-        print_term_reset();
-        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
-        row = op.from_bottom ? print_rows - 1 : 0;
-        col = 0;
+        static size_t sixteen_length;
+        const auto both = [] {
+            COLOUR_NOW->sixteen();
+            sixteen_length = bench_term::length;
+            std::memcpy(sixteen, bench_term::stream, sixteen_length);
+            COLOUR_NOW->rgb();
+        };
+        COLOUR_NOW = &op;
+        if (!terminal_set_up(op.name, both, op.from_bottom))
+            return 1;
         return run(n, accesses, [&] {
             if (base)
                 print_term(sixteen, sixteen_length);
