@@ -121,8 +121,7 @@ const TermOperation TERM_OPERATIONS[] = {
 // of 80x25 (976 scrolls), beside the same in the 16.
 struct ColourOperation {
     const char *name;
-    void (*rgb)();     // makes the 24-bit call's bytes
-    void (*sixteen)(); // the 16-colour call's
+    void (*stream)(bool rgb); // makes the call's bytes, in 24 bits or the 16
     bool from_bottom;
 };
 char long_log[1000 * 80 + 1];
@@ -146,15 +145,12 @@ void make_long_log()
     }
     long_log[at] = '\0';
 }
-const struct ColourOperation *COLOUR_NOW; // the one being set up
 // clang-format off
 const ColourOperation COLOUR_OPERATIONS[] = {
-    {"colour:boot_log", [] { bench_term::boot_log_stream(bench_fb::log, true); },
-     [] { bench_term::boot_log_stream(bench_fb::log); }, true},
-    {"colour:redraw", [] { bench_term::redraw_stream(true); }, [] { bench_term::redraw_stream(); }, false},
-    {"colour:box", [] { bench_term::box_stream(24); }, [] { bench_term::box_stream(16); }, false},
-    {"colour:log1000", [] { make_long_log(); bench_term::boot_log_stream(long_log, true); },
-     [] { make_long_log(); bench_term::boot_log_stream(long_log); }, false},
+    {"colour:boot_log", [](bool rgb) { bench_term::boot_log_stream(bench_fb::log, rgb); }, true},
+    {"colour:redraw", bench_term::redraw_stream, false},
+    {"colour:box", [](bool rgb) { bench_term::box_stream(rgb ? 24 : 16); }, false},
+    {"colour:log1000", [](bool rgb) { bench_term::boot_log_stream(long_log, rgb); }, false},
 };
 // clang-format on
 
@@ -251,7 +247,7 @@ int main(int argc, char **argv)
     const long n = std::atol(argv[3]);
     // A full screen of rows that differ, the stream made, the layer as it
     // starts, the cursor on the first row or the bottom one.
-    const auto terminal_set_up = [&](const char *name, void (*make)(), bool from_bottom) {
+    const auto terminal_set_up = [&](const char *name, auto make, bool from_bottom) {
         const bench_fb::Operation screen = {name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
         if (!bench_fb::set_up(screen, pixels, scale))
             return false;
@@ -274,14 +270,14 @@ int main(int argc, char **argv)
             continue;
         // The 16-colour call's bytes kept aside, then the 24-bit call's.
         static char sixteen[bench_term::MOST];
-        static size_t sixteen_length;
-        const auto both = [] {
-            COLOUR_NOW->sixteen();
+        size_t sixteen_length = 0;
+        make_long_log();
+        const auto both = [&] {
+            op.stream(false);
             sixteen_length = bench_term::length;
             std::memcpy(sixteen, bench_term::stream, sixteen_length);
-            COLOUR_NOW->rgb();
+            op.stream(true);
         };
-        COLOUR_NOW = &op;
         if (!terminal_set_up(op.name, both, op.from_bottom))
             return 1;
         return run(n, accesses, [&] {

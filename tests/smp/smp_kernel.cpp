@@ -514,6 +514,16 @@ bool set_up_framebuffer()
 // it is shown, on the cursor's cell, as showing it again draws it there.
 alignas(8) uint8_t shown_pixels[FB_PITCH * FB_HEIGHT];
 
+// The grid's size in pixels, and its top left, centred at scale 1.
+struct GridPixels {
+    size_t width, height, x, top;
+};
+GridPixels grid_pixels()
+{
+    const size_t width = 8 * print_columns, height = 16 * print_rows;
+    return GridPixels{width, height, (FB_WIDTH - width) / 2, (FB_HEIGHT - height) / 2};
+}
+
 void check_drawn(const char *after)
 {
     const auto *from = reinterpret_cast<const volatile uint64_t *>(pixels);
@@ -529,12 +539,12 @@ void check_drawn(const char *after)
     }
     if (options.cursor)
         print_cursor_show();
-    // The grid's pixels, centred at scale 1; attaching paints the margins.
-    const size_t width = 8 * print_columns, height = 16 * print_rows;
-    const size_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
+    // The grid's pixels; attaching paints the margins.
+    const GridPixels g = grid_pixels();
     size_t differ = 0;
-    for (size_t y = top; y < top + height; ++y)
-        for (size_t i = (y * FB_PITCH + x * 4) / 8; i < (y * FB_PITCH + (x + width) * 4) / 8; ++i)
+    for (size_t y = g.top; y < g.top + g.height; ++y)
+        for (size_t i = (y * FB_PITCH + g.x * 4) / 8; i < (y * FB_PITCH + (g.x + g.width) * 4) / 8;
+             ++i)
             differ += kept[i] != from[i] ? 1 : 0;
     char what[120];
     print_snformat(what, sizeof what, "%s: the pixels are what the cells say (%zu words differ)",
@@ -548,12 +558,11 @@ void check_shown()
     print_show();
     check_drawn("held, then shown");
     const auto *from = reinterpret_cast<const volatile uint64_t *>(pixels);
-    const size_t width = 8 * print_columns, height = 16 * print_rows;
-    const size_t x = (FB_WIDTH - width) / 2, top = (FB_HEIGHT - height) / 2;
+    const GridPixels g = grid_pixels();
     // And calls draw again: a glyph the storm never printed, on a
     // background it never used (brown), at the top left cell, changes
     // its first pixels.
-    const size_t first = (top * FB_PITCH + x * 4) / 8;
+    const size_t first = (g.top * FB_PITCH + g.x * 4) / 8;
     const uint64_t before = from[first];
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BROWN);
     row = 0;
