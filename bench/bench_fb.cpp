@@ -109,9 +109,50 @@ const TermOperation TERM_OPERATIONS[] = {
     {"term:boot_log", [] { bench_term::boot_log_stream(bench_fb::log); },
      [] { bench_term::boot_log_calls(bench_fb::log); }, true},
     {"term:clear", bench_term::clear_stream, bench_term::clear_calls, false},
-    {"term:redraw", bench_term::redraw_stream, bench_term::redraw_calls, false},
+    {"term:redraw", [] { bench_term::redraw_stream(); }, bench_term::redraw_calls, false},
     {"term:update", bench_term::update_stream, bench_term::update_calls, false},
-    {"term:box", bench_term::box_stream, bench_term::box_calls, false},
+    {"term:box", [] { bench_term::box_stream(); }, bench_term::box_calls, false},
+};
+// clang-format on
+
+// The same in colour: each one print_term call in 24-bit colour
+// ("vgatext"), beside the same call in the 16 colours ("baseline"); and a
+// boot log of 1000 lines, each with a status in 24-bit green, from row 0
+// of 80x25 (976 scrolls), beside the same in the 16.
+struct ColourOperation {
+    const char *name;
+    void (*rgb)();     // makes the 24-bit call's bytes
+    void (*sixteen)(); // the 16-colour call's
+    bool from_bottom;
+};
+char long_log[1000 * 80 + 1];
+void make_long_log()
+{
+    static const char *const TEXTS[] = {"Started the journal service.", "Mounted /boot, ext4, 512 MiB.",
+                                        "Reached target the local file systems.",
+                                        "Listening on the D-Bus system message bus socket.",
+                                        "Finished the loading of the kernel's modules for the USB."};
+    size_t at = 0;
+    for (unsigned i = 0; i < 1000; ++i) {
+        const char *const message = TEXTS[i % 5];
+        for (size_t k = 0; k < 9; ++k) // the status, replaced
+            long_log[at++] = '.';
+        for (const char *p = message; *p != '\0'; ++p)
+            long_log[at++] = *p;
+        at += static_cast<size_t>(
+            print_snformat(long_log + at, sizeof long_log - at, " %u", i * 7919 % 100000));
+        long_log[at++] = '\n';
+    }
+    long_log[at] = '\0';
+}
+// clang-format off
+const ColourOperation COLOUR_OPERATIONS[] = {
+    {"colour:boot_log", [] { bench_term::boot_log_stream(bench_fb::log, true); },
+     [] { bench_term::boot_log_stream(bench_fb::log); }, true},
+    {"colour:redraw", [] { bench_term::redraw_stream(true); }, [] { bench_term::redraw_stream(); }, false},
+    {"colour:box", [] { bench_term::box_stream(24); }, [] { bench_term::box_stream(16); }, false},
+    {"colour:log1000", [] { make_long_log(); bench_term::boot_log_stream(long_log, true); },
+     [] { make_long_log(); bench_term::boot_log_stream(long_log); }, false},
 };
 // clang-format on
 
@@ -218,6 +259,28 @@ int main(int argc, char **argv)
         row = op.from_bottom ? print_rows - 1 : 0;
         col = 0;
         return run(n, accesses, base ? op.calls : bench_term::term_stream);
+    }
+    for (const ColourOperation &op : COLOUR_OPERATIONS) {
+        if (spec.compare(0, at, op.name) != 0)
+            continue;
+        const bench_fb::Operation screen = {op.name, bench_fb::ROWS_DIFFER, true, nullptr, nullptr};
+        if (!bench_fb::set_up(screen, pixels, scale))
+            return 1;
+        static char sixteen[bench_term::MOST];
+        op.sixteen();
+        const size_t sixteen_length = bench_term::length;
+        std::memcpy(sixteen, bench_term::stream, sixteen_length);
+        op.rgb();
+        print_term_reset();
+        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
+        row = op.from_bottom ? print_rows - 1 : 0;
+        col = 0;
+        return run(n, accesses, [&] {
+            if (base)
+                print_term(sixteen, sixteen_length);
+            else
+                bench_term::term_stream();
+        });
     }
     for (const HeldOperation &op : HELD_OPERATIONS) {
         if (spec.compare(0, at, op.name) != 0)

@@ -21,7 +21,7 @@ extern "C" void print_cursor_shape(int) {}
 namespace bench_term {
 
 // The bytes of one workload's print_term call.
-constexpr size_t MOST = 8192;
+constexpr size_t MOST = size_t{1} << 17; // a boot log of 1000 lines too
 inline char stream[MOST];
 inline size_t length;
 
@@ -68,6 +68,23 @@ inline void add_sgr(unsigned foreground, unsigned background) // ANSI's numbers
 // ANSI's order of the eight colours to the console's.
 constexpr uint8_t VGA[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The same colours in 24 bits, as the text-mode palette has them, by
+// ANSI's numbers; and an SGR of the two.
+constexpr unsigned RGB8[8][3] = {{0, 0, 0},     {170, 0, 0},   {0, 170, 0},   {170, 85, 0},
+                                 {0, 0, 170},   {170, 0, 170}, {0, 170, 170}, {170, 170, 170}};
+inline void add_sgr24(unsigned foreground, unsigned background)
+{
+    add("\x1b[38;2;");
+    for (int k = 0; k < 3; ++k) {
+        add_number(RGB8[foreground][k]);
+        add(k < 2 ? ";" : ";48;2;");
+    }
+    for (int k = 0; k < 3; ++k) {
+        add_number(RGB8[background][k]);
+        add(k < 2 ? ";" : "m");
+    }
+}
+
 inline const char TEXT80[] =
     "The quick brown fox jumps over the lazy dog while the console counts its writes.";
 static_assert(sizeof TEXT80 - 1 == 80);
@@ -90,15 +107,16 @@ inline void log_line_calls()
 }
 
 // The boot log: lines of the log text given, each starting with its
-// status, the status in green, from the bottom row of a full screen.
-inline void boot_log_stream(const char *log)
+// status, the status in green (in 24 bits where asked), from the bottom
+// row of a full screen.
+inline void boot_log_stream(const char *log, bool rgb = false)
 {
     length = 0;
     for (const char *line = log; *line != '\0';) {
         size_t n = 0;
         while (line[n] != '\n' && line[n] != '\0')
             ++n;
-        add("[  \x1b[32mOK\x1b[39m  ] ");
+        add(rgb ? "[  \x1b[38;2;0;170;0mOK\x1b[39m  ] " : "[  \x1b[32mOK\x1b[39m  ] ");
         add(line + (n > 9 ? 9 : n), n > 9 ? n - 9 : 0);
         if (line[n] == '\n')
             add("\n");
@@ -141,12 +159,15 @@ inline void clear_calls()
 
 // A full-screen text UI: each of the 25 rows placed, coloured, and 80
 // characters long.
-inline void redraw_stream()
+inline void redraw_stream(bool rgb = false)
 {
     length = 0;
     for (size_t r = 0; r < 25; ++r) {
         add_cup(r, 0);
-        add_sgr(r % 8, (r + 4) % 8);
+        if (rgb)
+            add_sgr24(r % 8, (r + 4) % 8);
+        else
+            add_sgr(r % 8, (r + 4) % 8);
         add(TEXT80, 80);
     }
 }
@@ -181,12 +202,17 @@ inline void update_calls()
     }
 }
 
-// A 40x10 box of line-drawing glyphs (UTF-8), each row placed.
-inline void box_stream()
+// A 40x10 box of line-drawing glyphs (UTF-8), each row placed; in
+// colour, yellow on blue, where asked (in 24 bits, or the 16).
+inline void box_stream(int colour = 0)
 {
     length = 0;
     for (size_t r = 0; r < 10; ++r) {
         add_cup(5 + r, 20);
+        if (colour == 16)
+            add_sgr(3, 4);
+        else if (colour == 24)
+            add_sgr24(3, 4);
         const bool edge = r == 0 || r == 9;
         add(r == 0 ? "\xE2\x94\x8C" : r == 9 ? "\xE2\x94\x94" : "\xE2\x94\x82");
         for (size_t c = 0; c < 38; ++c)
