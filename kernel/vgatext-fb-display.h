@@ -109,6 +109,7 @@ struct Looks {
     uint16_t *makes;
     uint16_t *drawn;
     uint64_t *drawn_looks;
+    size_t cells; // of the grid they are for
 };
 
 // Where and how the grid is drawn on the attached framebuffer, and what
@@ -134,6 +135,20 @@ struct Geometry {
 // True once any cell has been given a look: until then no cell's look is
 // read or moved.
 bool looks_used = false;
+
+// The looks are a ring of the grid's cells: cell i's look is at
+// i + look_offset, around. A scroll of the whole grid turns the ring
+// rather than moving every look, and marks the looks shifted, so that
+// the next draw compares each cell's look with the one drawn there, once
+// however many scrolls came before it. Attaching starts it at 0.
+size_t look_offset = 0;
+bool looks_shifted = false;
+
+size_t ring(size_t index, size_t cells)
+{
+    const size_t at = index + __atomic_load_n(&look_offset, __ATOMIC_RELAXED);
+    return at < cells ? at : at - cells;
+}
 
 // The geometry the framebuffer is drawn with, once one is attached.
 const Geometry *shown_geometry;
@@ -293,13 +308,12 @@ struct Colors {
 
 // Draws a cell at line as `value` says. Inlined into its one caller, so
 // that drawing a cell pays for one frame, not two.
-[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint16_t value)
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint8_t character,
+                                             uint64_t foreground, uint64_t background)
 {
-    const uint8_t *glyph = FONT[value & 0xFF];
-    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
-    const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them.
-    if (BLANKS.glyph[value & 0xFF]) {
+    if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
         draw_glyph_32(line, g.pitch, glyph, foreground, background);
@@ -420,8 +434,9 @@ uint64_t look_at(const Geometry &g, size_t index, uint16_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
         return 0;
-    return __atomic_load_n(&g.record.makes[index], __ATOMIC_RELAXED) == value
-               ? __atomic_load_n(&g.record.looks[index], __ATOMIC_RELAXED)
+    const size_t at = ring(index, g.columns * g.rows);
+    return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
+               ? __atomic_load_n(&g.record.looks[at], __ATOMIC_RELAXED)
                : 0;
 }
 
@@ -444,14 +459,23 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
     uint64_t look = look_at(g, index, value);
     for (;;) {
         const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
-        if (cursor || look != 0) [[unlikely]] {
+        if (cursor || (look & LOOK_DRAWN) != 0) [[unlikely]] {
             // In this frame, not one of its own: the stack holds one glyph.
             uint8_t glyph[GLYPH_ROWS];
             const Colors colors =
                 decorate(g, glyph, look != 0 ? look | (value & 0xFFu) : key_of(value), cursor);
             draw_glyph_at(g, line, glyph, colors.foreground, colors.background);
         } else {
-            draw_cell(g, line, value);
+            // The common path, in the look's colours where it has one.
+            const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+            uint64_t foreground = g.palette[attribute & 0xF],
+                     background = g.palette[attribute >> 4];
+            if (look != 0) {
+                const Colors colors = colors_of(g, look);
+                foreground = colors.foreground;
+                background = colors.background;
+            }
+            draw_cell(g, line, static_cast<uint8_t>(value), foreground, background);
         }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
@@ -505,23 +529,30 @@ uint64_t short_group_at(const uint16_t *at, size_t count)
     }
 }
 
-// True when none of the four cells from index on, which hold `value`,
-// has a look: a cell's value that equals the value its look goes with
-// has one.
-bool no_looks(const Geometry &g, size_t index, uint64_t value)
+// The look the four cells from index on show, which all hold `value`:
+// none (0), the one they share, or MIXED where they differ, or where a
+// line drawn over a blank keeps the group from being a fill.
+constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are clear
+[[gnu::noinline]] uint64_t group_look(const Geometry &g, size_t index, uint64_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-        return true;
-    const uint64_t same = group_at(g.record.makes + index) ^ value;
-    return ((same - 0x0001000100010001u) & ~same & 0x8000800080008000u) == 0;
+        return 0;
+    const uint64_t first = look_at(g, index, static_cast<uint16_t>(value));
+    for (size_t k = 1; k < GROUP; ++k)
+        if (look_at(g, index + k, static_cast<uint16_t>(value)) != first)
+            return MIXED;
+    return (first & (LOOK_UNDERLINE | LOOK_STRIKE)) != 0 && (first & LOOK_HIDDEN) == 0 ? MIXED
+                                                                                       : first;
 }
 
-// True when the four cells are one blank glyph in one colour, none with
-// a look.
-bool blank_group(const Geometry &g, size_t index, uint64_t value)
+// True when the four cells are one blank glyph in one colour and one
+// look, or none, which is `look` then.
+bool blank_group(const Geometry &g, size_t index, uint64_t value, uint64_t &look)
 {
-    return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF) &&
-           no_looks(g, index, value);
+    if (!BLANKS.glyph[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
+        return false;
+    look = group_look(g, index, value);
+    return look != MIXED;
 }
 
 // True when each of the four cells of `differ` (a group XOR what it shows)
@@ -536,24 +567,27 @@ bool all_differ(uint64_t differ)
     return (any & 0x0001000100010001u) == 0x0001000100010001u;
 }
 
-// Fills cells `from` to `to` of row `r`, all `value`, a blank: one
-// rectangle of their background. A cell that a call nested in the fill
-// stored meanwhile is touched again, for the next pass of the draw.
+// Fills cells `from` to `to` of row `r`, all `value`, a blank, and all
+// `look`: one rectangle of their background. A cell that a call nested
+// in the fill stored meanwhile is touched again, for the next pass.
 void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size_t to,
-               uint16_t value)
+               uint16_t value, uint64_t look)
 {
     const size_t first = r * g.columns;
     const uint64_t before = start_drawing(first + from, first + to);
-    fill_cells(g, cell_line(g, r, from), g.palette[value >> 12], to - from);
+    fill_cells(g, cell_line(g, r, from),
+               look != 0 ? pixel_in(g, look, BACKGROUND_SHIFT, LOOK_BG_RGB)
+                         : uint64_t{g.palette[value >> 12]},
+               to - from);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     for (size_t i = first + from; i < first + to; ++i)
         __atomic_store_n(&g.drawn[i], value, __ATOMIC_RELAXED);
     const bool looks = __atomic_load_n(&looks_used, __ATOMIC_RELAXED);
     if (looks)
         for (size_t i = first + from; i < first + to; ++i)
-            __atomic_store_n(&g.record.drawn_looks[i], uint64_t{0}, __ATOMIC_RELAXED);
+            __atomic_store_n(&g.record.drawn_looks[i], look, __ATOMIC_RELAXED);
     for (size_t i = first + from; i < first + to; ++i)
-        if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != 0))
+        if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != look))
             touched(i, 1);
     // A call nested in the fill may have put the cursor on one of them.
     if (const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
@@ -565,18 +599,18 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
 // The same, around the cursor's cell if it is among them: that one is
 // left to the draw's next pass, which draws it as a cell of its own.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
-                                size_t to, uint16_t value)
+                                size_t to, uint16_t value, uint64_t look)
 {
     const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) - r * g.columns;
     if (at < from || at >= to) {
-        fill_part(g, cells, r, from, to, value);
+        fill_part(g, cells, r, from, to, value, look);
         return;
     }
     if (at > from)
-        fill_part(g, cells, r, from, at, value);
+        fill_part(g, cells, r, from, at, value, look);
     forget(g, cells, r * g.columns + at);
     if (at + 1 < to)
-        fill_part(g, cells, r, at + 1, to, value);
+        fill_part(g, cells, r, at + 1, to, value, look);
 }
 
 // Cells `c` to `end` of row `r`, by groups of four from a multiple of
@@ -595,17 +629,18 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
         if (value == shown_value &&
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        if (!blank_group(g, index, value) || !all_differ(value ^ shown_value)) {
+        uint64_t look = 0;
+        if (!blank_group(g, index, value, look) || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         size_t stop = c + GROUP;
         while (stop < whole && group_at(cells + first + stop) == value &&
-               no_looks(g, first + stop, value) &&
+               group_look(g, first + stop, value) == look &&
                (all_differ(group_at(g.drawn + first + stop) ^ value) ||
                 being_drawn(interrupted, first + stop, first + stop + GROUP)))
             stop += GROUP;
-        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
+        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value), look);
         c = stop - GROUP;
     }
     if (c < end) {
@@ -650,18 +685,19 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         const size_t r = index / g.columns, c = index % g.columns;
-        if (!blank_group(g, index, value) || !all_differ(value ^ shown_value)) {
+        uint64_t look = 0;
+        if (!blank_group(g, index, value, look) || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         const size_t row_end = index - c + g.columns;
         size_t end = index + GROUP;
         while (end < to && end < row_end && group_at(cells + end) == value &&
-               no_looks(g, end, value) &&
+               group_look(g, end, value) == look &&
                (all_differ(group_at(g.drawn + end) ^ value) ||
                 being_drawn(interrupted, end, end + GROUP)))
             end += GROUP;
-        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value));
+        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value), look);
         index = end - GROUP;
     }
 }
@@ -689,12 +725,26 @@ void place_cursor(const Geometry &g, const Char *cells)
 
 // Draws the cells touched that differ from what the framebuffer shows,
 // when the grid the call worked on is the one shown.
+// After the ring turned: each cell whose look differs from the one drawn
+// there has the value drawn forgotten.
+[[gnu::noinline]] void compare_looks(const Geometry &g, const Char *cells)
+{
+    for (size_t i = 0; i < g.columns * g.rows; ++i) {
+        const uint16_t value = cell_at(cells, i);
+        if (look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED))
+            __atomic_store_n(&g.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+    }
+}
+
 void draw_touched(const Char *grid_cells, size_t width, size_t height)
 {
     const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
     const size_t cells = g->columns * g->rows;
+    if (__atomic_load_n(&looks_shifted, __ATOMIC_RELAXED) &&
+        __atomic_exchange_n(&looks_shifted, false, __ATOMIC_RELAXED))
+        compare_looks(*g, grid_cells);
     // Passes more for the cells a fill found changed by a nested call,
     // which may itself be interrupted, and for a cursor that a call
     // nested after this one read row and col moved: each pass places it
@@ -830,6 +880,7 @@ const Looks *cell_looks;
 [[gnu::noinline]] void note(const Char *cells, const Looks &l, size_t index, size_t count,
                             uint64_t look, const char *glyphs, uint8_t attribute)
 {
+    const size_t grid = l.cells;
     if (look != 0)
         __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
     for (size_t i = index; i < index + count; ++i) {
@@ -837,9 +888,10 @@ const Looks *cell_looks;
         if (value !=
             cell(glyphs != nullptr ? static_cast<uint8_t>(glyphs[i - index]) : BLANK, attribute))
             continue;
+        const size_t at = ring(i, grid);
         if (look != 0)
-            __atomic_store_n(&l.looks[i], look, __ATOMIC_RELAXED);
-        __atomic_store_n(&l.makes[i], look != 0 ? value : static_cast<uint16_t>(~value),
+            __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
+        __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
                          __ATOMIC_RELAXED);
         if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look)
             __atomic_store_n(&l.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
@@ -850,26 +902,36 @@ const Looks *cell_looks;
 // values, as through a buffer (ascending when they move down in memory,
 // descending when up); a cell whose look, once moved, differs from the
 // one drawn there has the value drawn forgotten.
-void move_look(const Char *cells, const Looks &l, size_t to, size_t from)
+void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t from)
 {
     const uint16_t value = cell_at(cells, from);
-    const uint16_t makes = __atomic_load_n(&l.makes[from], __ATOMIC_RELAXED);
-    const uint64_t look = __atomic_load_n(&l.looks[from], __ATOMIC_RELAXED);
+    const size_t source = ring(from, grid), target = ring(to, grid);
+    const uint16_t makes = __atomic_load_n(&l.makes[source], __ATOMIC_RELAXED);
+    const uint64_t look = __atomic_load_n(&l.looks[source], __ATOMIC_RELAXED);
     if (__atomic_load_n(&l.drawn_looks[to], __ATOMIC_RELAXED) != (makes == value ? look : 0))
         __atomic_store_n(&l.drawn[to], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
-    __atomic_store_n(&l.looks[to], look, __ATOMIC_RELAXED);
-    __atomic_store_n(&l.makes[to], makes, __ATOMIC_RELAXED);
+    __atomic_store_n(&l.looks[target], look, __ATOMIC_RELAXED);
+    __atomic_store_n(&l.makes[target], makes, __ATOMIC_RELAXED);
 }
-[[gnu::noinline]] void move_looks(const Char *cells, const Looks &l, size_t to, size_t from,
-                                  size_t count)
+[[gnu::noinline]] void move_looks(const Char *cells, const Looks &l, size_t grid, size_t to,
+                                  size_t from, size_t count)
 {
     if (to < from) {
         for (size_t i = 0; i < count; ++i)
-            move_look(cells, l, to + i, from + i);
+            move_look(cells, l, grid, to + i, from + i);
         return;
     }
     for (size_t i = count; i-- > 0;)
-        move_look(cells, l, to + i, from + i);
+        move_look(cells, l, grid, to + i, from + i);
+}
+
+// The whole grid's looks moved up (or down) by `by` cells, whole rows:
+// the ring turned.
+void turn_looks(size_t by, size_t grid)
+{
+    const size_t now = __atomic_load_n(&look_offset, __ATOMIC_RELAXED) + by;
+    __atomic_store_n(&look_offset, now < grid ? now : now - grid, __ATOMIC_RELAXED);
+    __atomic_store_n(&looks_shifted, true, __ATOMIC_RELAXED);
 }
 
 // The cells are the grid's (or wherever the kernel points buffer); the
@@ -888,10 +950,8 @@ struct FramebufferScreen {
     // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {
         static constexpr bool WHOLE_GROUPS = false;
-        // Packed in five words, as it is copied by value.
+        // Packed in four words, as it is copied by value.
         Char *cells;
-        // The looks of the attached grid, if any.
-        const Looks *looks;
         // The look print_pen gives a glyph, read once by the operation, as
         // `color` is; a blank's has no attribute. 0 for none.
         uint64_t pen;
@@ -910,14 +970,11 @@ struct FramebufferScreen {
             const uint64_t seen = generation_now();
             Char *const cells = __atomic_load_n(&buffer, __ATOMIC_RELAXED);
             const size_t width = print_columns, height = print_rows;
-            const Looks *const looks = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
             if (!generation_still(seen))
                 continue;
             if (__builtin_expect(cells == text_screen(), 0))
-                return Grid{
-                    early_copy(), nullptr, 0, NUM_COLS, NUM_ROWS, static_cast<uint32_t>(seen), 0};
+                return Grid{early_copy(), 0, NUM_COLS, NUM_ROWS, static_cast<uint32_t>(seen), 0};
             return Grid{cells,
-                        looks,
                         0,
                         static_cast<uint32_t>(width),
                         static_cast<uint32_t>(height),
@@ -962,7 +1019,7 @@ struct FramebufferScreen {
         // the two reads set them anew.
         do {
             g.color = color;
-            if ((flags & PRINT_PEN) != 0 && g.looks != nullptr)
+            if ((flags & PRINT_PEN) != 0 && g.cells != early_copy())
                 g.pen = pen_look();
             __atomic_signal_fence(__ATOMIC_SEQ_CST);
         } while (g.color != __atomic_load_n(&color, __ATOMIC_RELAXED));
@@ -980,16 +1037,31 @@ struct FramebufferScreen {
     static void noted(const Grid &g, size_t index, size_t count, const char *glyphs,
                       uint8_t attribute)
     {
-        if (g.looks != nullptr && (g.pen != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED)))
-            note(g.cells, *g.looks, index, count,
+        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        // The attached grid's, which a nested attach may have replaced:
+        // no index past its cells.
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (l != nullptr && g.cells != early_copy() && index + count <= l->cells)
+            note(g.cells, *l, index, count,
                  glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
     }
     // Before the moves of count cells from index `from` to `to`: their
     // looks, while any cell has one.
     static void moved(const Grid &g, size_t to, size_t from, size_t count)
     {
-        if (g.looks != nullptr && to != from && __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-            move_looks(g.cells, *g.looks, to, from, count);
+        if (to == from || !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        const size_t grid = size_t{g.width} * g.height;
+        if (l == nullptr || g.cells == early_copy() || grid != l->cells)
+            return;
+        if (to == 0 && from + count == grid) // the whole grid up: a turn of the ring
+            turn_looks(from, grid);
+        else if (from == 0 && to + count == grid) // down
+            turn_looks(grid - to, grid);
+        else
+            move_looks(g.cells, *l, grid, to, from, count);
     }
     static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
     template <class To> static void move(To *to, const To *from, const Grid &g)

@@ -166,21 +166,25 @@ void lay_looks(const Layout &l)
     const size_t kept = smaller(f.height - l.dropped, l.rows);
     const size_t width = smaller(f.width, l.columns);
     // In place at the same size nothing moved: the looks stand as they are.
-    if (f.looks != nullptr && f.looks->looks == t.looks && t.cells == f.cells &&
-        f.width == l.columns && l.dropped == 0 && f.height <= l.rows)
+    const Looks *const from_looks = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+    const bool had = from_looks != nullptr && f.cells != early_copy() &&
+                     from_looks->cells == size_t{f.width} * f.height;
+    if (had && from_looks->looks == t.looks && t.cells == f.cells && f.width == l.columns &&
+        l.dropped == 0 && f.height <= l.rows)
         return;
-    const bool keep = f.looks != nullptr && t.cells != f.cells;
-    const Looks *const from_looks = f.looks;
+    const bool keep = had && t.cells != f.cells;
     for (size_t r = 0; r < l.rows; ++r)
         for (size_t c = 0; c < l.columns; ++c) {
             const size_t i = r * l.columns + c, from = (r + l.dropped) * f.width + c;
             if (keep && r < kept && c < width) {
-                t.looks[i] = from_looks->looks[from];
-                t.makes[i] = from_looks->makes[from];
+                const size_t at = ring(from, size_t{f.width} * f.height);
+                t.looks[i] = from_looks->looks[at];
+                t.makes[i] = from_looks->makes[at];
             } else {
                 t.makes[i] = static_cast<uint16_t>(~cell_at(t.cells, i));
             }
         }
+    __atomic_store_n(&look_offset, size_t{0}, __ATOMIC_RELAXED); // laid from the ring's start
 }
 
 // Lays the rows kept at the top left of the new cells, each cut or
@@ -233,8 +237,8 @@ bool overlaps(const Grid &g, const void *memory, size_t bytes)
     const size_t cells = size_t{g.width} * g.height;
     return memory != g.cells &&
            (within(memory, bytes, g.cells, cells * sizeof(Char)) ||
-            (g.looks != nullptr && (within(memory, bytes, g.looks->looks, cells * 8) ||
-                                    within(memory, bytes, g.looks->makes, cells * 2))));
+            (cell_looks != nullptr && (within(memory, bytes, cell_looks->looks, cells * 8) ||
+                                       within(memory, bytes, cell_looks->makes, cells * 2))));
 }
 
 // The grid a call works on now, to be laid out anew as columns x rows.
@@ -264,7 +268,7 @@ Layout layout(const Arrays &to, size_t columns, size_t rows)
 
     measure(g, fb, scale, l.columns, l.rows);
     g.drawn = to.drawn;
-    g.record = Looks{to.looks, to.makes, to.drawn, to.drawn_looks};
+    g.record = Looks{to.looks, to.makes, to.drawn, to.drawn_looks, l.columns * l.rows};
     __atomic_store_n(&cursor_drawn, NO_CELL, __ATOMIC_RELAXED); // the clear leaves none
     clear(fb);
     lay_out(l);
