@@ -128,10 +128,11 @@ struct ColourOperation {
 char long_log[1000 * 80 + 1];
 void make_long_log()
 {
-    static const char *const TEXTS[] = {"Started the journal service.", "Mounted /boot, ext4, 512 MiB.",
-                                        "Reached target the local file systems.",
-                                        "Listening on the D-Bus system message bus socket.",
-                                        "Finished the loading of the kernel's modules for the USB."};
+    static const char *const TEXTS[] = {
+        "Started the journal service.", "Mounted /boot, ext4, 512 MiB.",
+        "Reached target the local file systems.",
+        "Listening on the D-Bus system message bus socket.",
+        "Finished the loading of the kernel's modules for the USB."};
     size_t at = 0;
     for (unsigned i = 0; i < 1000; ++i) {
         const char *const message = TEXTS[i % 5];

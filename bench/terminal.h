@@ -70,8 +70,8 @@ constexpr uint8_t VGA[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The same colours in 24 bits, as the text-mode palette has them, by
 // ANSI's numbers; and an SGR of the two.
-constexpr unsigned RGB8[8][3] = {{0, 0, 0},     {170, 0, 0},   {0, 170, 0},   {170, 85, 0},
-                                 {0, 0, 170},   {170, 0, 170}, {0, 170, 170}, {170, 170, 170}};
+constexpr unsigned RGB8[8][3] = {{0, 0, 0},   {170, 0, 0},   {0, 170, 0},   {170, 85, 0},
+                                 {0, 0, 170}, {170, 0, 170}, {0, 170, 170}, {170, 170, 170}};
 inline void add_sgr24(unsigned foreground, unsigned background)
 {
     add("\x1b[38;2;");

@@ -106,7 +106,8 @@ void put(State &s, char character)
     // One 2-byte store: glyph and attribute appear together.
     Display::store(reinterpret_cast<Cell *>(row_cells(s.grid, s.row) + s.col),
                    cell(static_cast<uint8_t>(character), s.color), s.grid);
-    Display::noted(s.grid, s.grid.columns() * s.row + s.col, 1, &character, s.color);
+    Display::noted_glyph(s.grid, s.grid.columns() * s.row + s.col,
+                         cell(static_cast<uint8_t>(character), s.color));
     Display::stored(s.grid, s.grid.columns() * s.row + s.col, 1);
     ++s.col;
 }
@@ -243,14 +244,6 @@ template <size_t I = 0, class Text>
         group |= static_cast<uint64_t>(static_cast<uint8_t>(text.next[I])) << (16 * I);
         return gather<I + 1>(text, group);
     }
-}
-
-// Four bytes spread to the low byte of each 16-bit cell.
-uint64_t spread(uint32_t four)
-{
-    uint64_t glyphs = four;
-    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
-    return (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
 }
 
 // A counted text's group, where four bytes are there to read: one load,
@@ -635,7 +628,8 @@ void print_char(char character)
         const size_t r = Display::within(row, g.rows() - 1);
         Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + at),
                        cell(static_cast<uint8_t>(character), attribute), g);
-        Display::noted(g, g.columns() * r + at, 1, &character, attribute);
+        Display::noted_glyph(g, g.columns() * r + at,
+                             cell(static_cast<uint8_t>(character), attribute));
         Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
         Display::show_cell(g, g.columns() * r + at);

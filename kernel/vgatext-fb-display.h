@@ -130,6 +130,7 @@ struct Geometry {
     Looks record;
     uint32_t palette[PIXEL_PALETTE];
     uint8_t channels[3][2];
+    bool rgb888; // red, green and blue of 8 bits at 16, 8 and 0: a pixel is 0xRRGGBB
 };
 
 // True once any cell has been given a look: until then no cell's look is
@@ -218,6 +219,8 @@ uint32_t channel(uint32_t value, uint8_t position, uint8_t size)
 
 uint32_t pixel_of(const Geometry &g, uint32_t rgb)
 {
+    if (g.rgb888)
+        return rgb;
     return channel(rgb >> 16 & 0xFF, g.channels[0][0], g.channels[0][1]) |
            channel(rgb >> 8 & 0xFF, g.channels[1][0], g.channels[1][1]) |
            channel(rgb & 0xFF, g.channels[2][0], g.channels[2][1]);
@@ -265,45 +268,49 @@ struct Colors {
 // 24 bits, the attributes, and the cursor over it (`cursor`): inverted
 // for a block, its last two glyph rows or its first pixel column in the
 // foreground colour for an underline or a bar. Hidden, the glyph and its
-// lines are not drawn, the cursor is: the glyph's rows as they are
-// drawn, in `glyph`, and the colours.
-[[gnu::noinline]] Colors decorate(const Geometry &g, uint8_t *glyph, uint64_t key, bool cursor)
+// lines are not drawn, the cursor is. The colours, the foreground in the
+// low half; the marks of draw_glyph_32, and bit 32 for hidden. A leaf
+// out of line: its frame is gone before the glyph is drawn.
+struct Decorated {
+    uint64_t colors, marks;
+};
+[[gnu::noinline]] Decorated decorate(const Geometry &g, uint64_t key, bool cursor)
 {
     const bool hidden = (key & LOOK_HIDDEN) != 0;
-    for (size_t y = 0; y < GLYPH_ROWS; ++y)
-        glyph[y] = hidden ? 0 : FONT[key & 0xFF][y];
+    uint64_t marks = hidden ? uint64_t{1} << 32 : 0;
     if (!hidden && (key & LOOK_UNDERLINE) != 0)
-        glyph[UNDERLINE_ROW] = 0xFF;
+        marks |= 1u << UNDERLINE_ROW;
     if (!hidden && (key & LOOK_STRIKE) != 0)
-        glyph[STRIKE_ROW] = 0xFF;
+        marks |= 1u << STRIKE_ROW;
     Colors colors = colors_of(g, key);
     if (cursor) {
         const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
-        if (shape == PRINT_CURSOR_BLOCK) {
+        if (shape == PRINT_CURSOR_BLOCK)
             colors = Colors{colors.background, colors.foreground};
-        } else if (shape == PRINT_CURSOR_BAR) {
-            for (size_t y = 0; y < GLYPH_ROWS; ++y)
-                glyph[y] |= 0x80;
-        } else {
-            glyph[GLYPH_ROWS - 2] = glyph[GLYPH_ROWS - 1] = 0xFF;
-        }
+        else if (shape == PRINT_CURSOR_BAR)
+            marks |= 0x80u << 16;
+        else
+            marks |= 3u << (GLYPH_ROWS - 2);
     }
-    return colors;
+    return Decorated{colors.foreground | colors.background << 32, marks};
 }
 
 // A glyph's rows drawn in two colours, at the geometry's depth and scale.
 [[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line,
                                                  const uint8_t *glyph, uint64_t foreground,
-                                                 uint64_t background)
+                                                 uint64_t background, uint32_t marks)
 {
     if (g.common)
-        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
     else if (g.bits == 32)
-        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<32, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
     else if (g.bits == 16)
-        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<16, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
     else
-        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<24, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
 }
 
 // Draws a cell at line as `value` says. Inlined into its one caller, so
@@ -316,7 +323,7 @@ struct Colors {
     if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
-        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
     } else if (g.bits == 32 && g.scale == 2) {
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
     } else if (g.bits == 32) {
@@ -430,7 +437,7 @@ uint16_t cell_at(const Char *cells, size_t index)
 
 // The look cell `index` shows while it holds `value`: the one stored with
 // that value, or none.
-uint64_t look_at(const Geometry &g, size_t index, uint16_t value)
+[[gnu::always_inline]] inline uint64_t look_at(const Geometry &g, size_t index, uint16_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
         return 0;
@@ -455,16 +462,22 @@ void forget(const Geometry &g, const Char *cells, size_t index)
 // there: then the cell is drawn again, as it is now.
 void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, uint16_t value)
 {
+    // The look and, in a bit of its own, whether the cursor is on the
+    // cell: one word to keep across the drawing.
+    constexpr uint64_t CURSOR = 0x4000;
+    const auto with_cursor = [&g, index](uint16_t v) {
+        return look_at(g, index, v) |
+               (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0);
+    };
     const uint64_t before = start_drawing(index, index + 1);
-    uint64_t look = look_at(g, index, value);
+    uint64_t look = with_cursor(value);
     for (;;) {
-        const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
-        if (cursor || (look & LOOK_DRAWN) != 0) [[unlikely]] {
-            // In this frame, not one of its own: the stack holds one glyph.
-            uint8_t glyph[GLYPH_ROWS];
-            const Colors colors =
-                decorate(g, glyph, look != 0 ? look | (value & 0xFFu) : key_of(value), cursor);
-            draw_glyph_at(g, line, glyph, colors.foreground, colors.background);
+        if ((look & (CURSOR | LOOK_DRAWN)) != 0) [[unlikely]] {
+            const uint64_t key = look & ~CURSOR;
+            const Decorated d =
+                decorate(g, key != 0 ? key | (value & 0xFFu) : key_of(value), (look & CURSOR) != 0);
+            draw_glyph_at(g, line, (d.marks >> 32 & 1) != 0 ? FONT[BLANK] : FONT[value & 0xFF],
+                          d.colors & 0xFFFFFFFF, d.colors >> 32, static_cast<uint32_t>(d.marks));
         } else {
             // The common path, in the look's colours where it has one.
             const uint8_t attribute = static_cast<uint8_t>(value >> 8);
@@ -479,12 +492,11 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
         }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
-        if (look != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-            __atomic_store_n(&g.record.drawn_looks[index], look, __ATOMIC_RELAXED);
+        if ((look & ~CURSOR) != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            __atomic_store_n(&g.record.drawn_looks[index], look & ~CURSOR, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
-        const uint64_t now_look = look_at(g, index, now);
-        if (now == value && now_look == look &&
-            cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
+        const uint64_t now_look = with_cursor(now);
+        if (now == value && now_look == look)
             break;
         value = now;
         look = now_look;
@@ -545,14 +557,13 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
                                                                                        : first;
 }
 
-// True when the four cells are one blank glyph in one colour and one
-// look, or none, which is `look` then.
-bool blank_group(const Geometry &g, size_t index, uint64_t value, uint64_t &look)
+// The look of four cells that are one blank glyph in one colour and one
+// look (0 for none), or MIXED when they are not.
+uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
 {
     if (!BLANKS.glyph[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
-        return false;
-    look = group_look(g, index, value);
-    return look != MIXED;
+        return MIXED;
+    return group_look(g, index, value);
 }
 
 // True when each of the four cells of `differ` (a group XOR what it shows)
@@ -613,6 +624,24 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
         fill_part(g, cells, r, at + 1, to, value, look);
 }
 
+// The run of whole groups of row `r` from `c` on, before `whole`, that
+// hold one blank `value` and `look` and each differ from what is shown,
+// filled; the column it ends at. Out of line, off the row's frame.
+[[gnu::noinline]] size_t fill_groups(const Geometry &g, const Char *cells, size_t r, size_t c,
+                                     size_t whole, uint64_t value, uint64_t look,
+                                     uint64_t interrupted)
+{
+    const size_t first = r * g.columns;
+    size_t stop = c + GROUP;
+    while (stop < whole && group_at(cells + first + stop) == value &&
+           group_look(g, first + stop, value) == look &&
+           (all_differ(group_at(g.drawn + first + stop) ^ value) ||
+            being_drawn(interrupted, first + stop, first + stop + GROUP)))
+        stop += GROUP;
+    fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value), look);
+    return stop;
+}
+
 // Cells `c` to `end` of row `r`, by groups of four from a multiple of
 // four: one comparison a group with what is shown; a run of whole groups
 // of one blank, as a cleared row or a scroll's new bottom row has, is one
@@ -629,19 +658,12 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
         if (value == shown_value &&
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        uint64_t look = 0;
-        if (!blank_group(g, index, value, look) || !all_differ(value ^ shown_value)) {
+        const uint64_t look = blank_group(g, index, value);
+        if (look == MIXED || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
-        size_t stop = c + GROUP;
-        while (stop < whole && group_at(cells + first + stop) == value &&
-               group_look(g, first + stop, value) == look &&
-               (all_differ(group_at(g.drawn + first + stop) ^ value) ||
-                being_drawn(interrupted, first + stop, first + stop + GROUP)))
-            stop += GROUP;
-        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value), look);
-        c = stop - GROUP;
+        c = fill_groups(g, cells, r, c, whole, value, look, interrupted) - GROUP;
     }
     if (c < end) {
         const size_t count = g.columns - c;
@@ -685,8 +707,8 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         const size_t r = index / g.columns, c = index % g.columns;
-        uint64_t look = 0;
-        if (!blank_group(g, index, value, look) || !all_differ(value ^ shown_value)) {
+        const uint64_t look = blank_group(g, index, value);
+        if (look == MIXED || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
@@ -731,7 +753,9 @@ void place_cursor(const Geometry &g, const Char *cells)
 {
     for (size_t i = 0; i < g.columns * g.rows; ++i) {
         const uint16_t value = cell_at(cells, i);
-        if (look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED))
+        // One that differs is drawn, and its look recorded, anyway.
+        if (value == __atomic_load_n(&g.drawn[i], __ATOMIC_RELAXED) &&
+            look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED))
             __atomic_store_n(&g.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
     }
 }
@@ -877,25 +901,88 @@ const Looks *cell_looks;
 // in the run may have stored another there, and noted its own). Where
 // the look differs from the one drawn, the value drawn is forgotten, so
 // that the draw finds the cell. Out of line, once a run.
+// One cell of a run: its look, and the value it goes with, where it holds
+// what the run stored.
+[[gnu::always_inline]] inline void note_cell(const Looks &l, size_t i, size_t at, uint16_t value,
+                                             uint16_t stored, uint64_t look)
+{
+    if (value != stored)
+        return;
+    __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
+    __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
+                     __ATOMIC_RELAXED);
+    if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look)
+        __atomic_store_n(&l.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+}
+
+// The run, four cells a step where all four hold what it stored and
+// their looks lie together in the ring, one at a time elsewhere.
+template <bool GLYPHS>
+void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uint64_t look,
+              const char *glyphs, uint8_t attribute)
+{
+    const size_t grid = l.cells, end = index + count;
+    uint64_t *const looks = l.looks, *const drawn_looks = l.drawn_looks;
+    uint16_t *const makes = l.makes;
+    size_t at = ring(index, grid), i = index;
+    const auto high = static_cast<uint16_t>(attribute << 8);
+    const uint64_t highs = 0x0001000100010001u * high;
+    for (; i + GROUP <= end && at + GROUP <= grid; i += GROUP) {
+        const uint64_t values = group_at(cells + i);
+        uint64_t stored = highs | 0x0001000100010001u * BLANK;
+        if (GLYPHS) {
+            uint32_t bytes;
+            __builtin_memcpy(&bytes, glyphs + (i - index), sizeof bytes);
+            stored = highs | spread(bytes);
+        }
+        if (values != stored) [[unlikely]] {
+            for (size_t k = 0; k < GROUP; ++k)
+                note_cell(l, i + k, at + k, static_cast<uint16_t>(values >> (16 * k)),
+                          static_cast<uint16_t>(stored >> (16 * k)), look);
+        } else {
+            __atomic_store_n(&looks[at], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 1], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 2], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 3], look, __ATOMIC_RELAXED);
+            const uint64_t made = look != 0 ? values : ~values;
+            __builtin_memcpy(makes + at, &made, sizeof made);
+            // The cells whose look drawn differs from theirs have their
+            // value drawn forgotten.
+#pragma GCC unroll 4
+            for (size_t k = 0; k < GROUP; ++k)
+                if (__atomic_load_n(&drawn_looks[i + k], __ATOMIC_RELAXED) != look)
+                    __atomic_store_n(&l.drawn[i + k], static_cast<uint16_t>(~(values >> (16 * k))),
+                                     __ATOMIC_RELAXED);
+        }
+        at += GROUP;
+        if (at == grid)
+            at = 0;
+    }
+    for (; i < end; ++i) {
+        const uint16_t stored =
+            high | (GLYPHS ? static_cast<uint8_t>(glyphs[i - index]) : uint8_t{BLANK});
+        note_cell(l, i, at, cell_at(cells, i), stored, look);
+        at = at + 1 < grid ? at + 1 : 0;
+    }
+}
+
+[[gnu::noinline]] void note_glyph(const Char *cells, const Looks &l, size_t index, uint64_t look,
+                                  uint16_t value)
+{
+    if (look != 0)
+        __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
+    note_cell(l, index, ring(index, l.cells), cell_at(cells, index), value, look);
+}
+
 [[gnu::noinline]] void note(const Char *cells, const Looks &l, size_t index, size_t count,
                             uint64_t look, const char *glyphs, uint8_t attribute)
 {
-    const size_t grid = l.cells;
     if (look != 0)
         __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
-    for (size_t i = index; i < index + count; ++i) {
-        const uint16_t value = cell_at(cells, i);
-        if (value !=
-            cell(glyphs != nullptr ? static_cast<uint8_t>(glyphs[i - index]) : BLANK, attribute))
-            continue;
-        const size_t at = ring(i, grid);
-        if (look != 0)
-            __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
-        __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
-                         __ATOMIC_RELAXED);
-        if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look)
-            __atomic_store_n(&l.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
-    }
+    if (glyphs != nullptr)
+        note_run<true>(cells, l, index, count, look, glyphs, attribute);
+    else
+        note_run<false>(cells, l, index, count, look, glyphs, attribute);
 }
 
 // Before count cells move from index `from` to `to`: their looks and
@@ -1045,6 +1132,15 @@ struct FramebufferScreen {
         if (l != nullptr && g.cells != early_copy() && index + count <= l->cells)
             note(g.cells, *l, index, count,
                  glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
+    }
+    // The same for one glyph stored as `value`, given by value.
+    static void noted_glyph(const Grid &g, size_t index, uint16_t value)
+    {
+        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (l != nullptr && g.cells != early_copy() && index < l->cells)
+            note_glyph(g.cells, *l, index, g.pen, value);
     }
     // Before the moves of count cells from index `from` to `to`: their
     // looks, while any cell has one.

@@ -98,6 +98,8 @@ void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t colum
     g.channels[1][1] = fb->green_size;
     g.channels[2][0] = fb->blue_position;
     g.channels[2][1] = fb->blue_size;
+    g.rgb888 = fb->red_position == 16 && fb->red_size == 8 && fb->green_position == 8 &&
+               fb->green_size == 8 && fb->blue_position == 0 && fb->blue_size == 8;
     for (size_t i = 0; i < PIXEL_PALETTE; ++i)
         g.palette[i] = i < PALETTE_COLORS ? pixel_of(g, palette.rgb[i]) : 0;
 }

@@ -47,6 +47,7 @@ struct TextScreen {
     // on in an attribute: the screen has the 16 colours of `color`, and no
     // pen.
     static void noted(const Grid &, size_t, size_t, const char *, uint8_t) {}
+    static void noted_glyph(const Grid &, size_t, uint16_t) {}
     static Grid with_pen(Grid g, unsigned) { return g; }
     // The colour a cell operation stores in.
     static uint8_t attribute(const Grid &) { return color; }
