@@ -1149,15 +1149,15 @@ struct FramebufferScreen {
         if (to == from || !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
             return;
         const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
-        const size_t grid = size_t{g.width} * g.height;
-        if (l == nullptr || g.cells == early_copy() || grid != l->cells)
+        const size_t all = size_t{g.width} * g.height;
+        if (l == nullptr || g.cells == early_copy() || all != l->cells)
             return;
-        if (to == 0 && from + count == grid) // the whole grid up: a turn of the ring
-            turn_looks(from, grid);
-        else if (from == 0 && to + count == grid) // down
-            turn_looks(grid - to, grid);
+        if (to == 0 && from + count == all) // the whole grid up: a turn of the ring
+            turn_looks(from, all);
+        else if (from == 0 && to + count == all) // down
+            turn_looks(all - to, all);
         else
-            move_looks(g.cells, *l, grid, to, from, count);
+            move_looks(g.cells, *l, all, to, from, count);
     }
     static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
     template <class To> static void move(To *to, const To *from, const Grid &g)
