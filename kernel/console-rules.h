@@ -61,6 +61,7 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
         Display::store(word++, blanks, g);
     for (size_t c = g.columns() / GROUP * GROUP; c < g.columns(); ++c)
         Display::store(reinterpret_cast<Cell *>(cells + c), cell(BLANK, attribute), g);
+    Display::noted(g, g.columns() * r, g.columns(), nullptr, attribute);
     Display::stored(g, g.columns() * r, g.columns());
 }
 
@@ -70,6 +71,7 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
     // Ascending copy: each word moves to a lower address it has already
     // read. The rows below the first are one run of cells.
     const size_t moved = g.columns() * (g.rows() - 1);
+    Display::moved(g, 0, g.columns(), moved);
     Word *to = reinterpret_cast<Word *>(row_cells(g, 0));
     Word *from = reinterpret_cast<Word *>(row_cells(g, 1));
 #pragma GCC unroll Display::SCROLL_UNROLL
@@ -104,6 +106,8 @@ void put(State &s, char character)
     // One 2-byte store: glyph and attribute appear together.
     Display::store(reinterpret_cast<Cell *>(row_cells(s.grid, s.row) + s.col),
                    cell(static_cast<uint8_t>(character), s.color), s.grid);
+    Display::noted_glyph(s.grid, s.grid.columns() * s.row + s.col,
+                         cell(static_cast<uint8_t>(character), s.color));
     Display::stored(s.grid, s.grid.columns() * s.row + s.col, 1);
     ++s.col;
 }
@@ -242,14 +246,6 @@ template <size_t I = 0, class Text>
     }
 }
 
-// Four bytes spread to the low byte of each 16-bit cell.
-uint64_t spread(uint32_t four)
-{
-    uint64_t glyphs = four;
-    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
-    return (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
-}
-
 // A counted text's group, where four bytes are there to read: one load,
 // and a test of all four for '\n' at once.
 [[gnu::always_inline]] inline bool gather(const Counted &text, uint64_t &group)
@@ -345,6 +341,7 @@ template <class Text>
 {
     Char *const cells = row_cells(g, r);
     const size_t columns = g.columns(), first = c;
+    const char *const glyphs = text.next;
     // A row of whole groups ends at a group's end; another may end
     // inside one.
     for (; c % GROUP != 0 && (Grid::WHOLE_GROUPS || c < columns) && glyph(text, 0); ++c)
@@ -360,6 +357,7 @@ template <class Text>
     }
     for (; c < columns && glyph(text, 0); ++c)
         single(g, cells, c, attribute, text);
+    Display::noted(g, columns * r + first, c - first, glyphs, attribute);
     Display::stored(g, columns * r + first, c - first);
     return c;
 }
@@ -417,6 +415,7 @@ void blank_cells(const Grid &g, uint8_t attribute, size_t from, size_t to)
         Display::store(reinterpret_cast<Word *>(g.cells + i), 0x0001000100010001u * blank, g);
     for (; i < to; ++i)
         Display::store(reinterpret_cast<Cell *>(g.cells + i), blank, g);
+    Display::noted(g, from, to - from, nullptr, attribute);
     Display::stored(g, from, to - from);
 }
 
@@ -427,6 +426,8 @@ void blank_cells(const Grid &g, uint8_t attribute, size_t from, size_t to)
 void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
 {
     const size_t words = count / GROUP;
+    Display::moved(g, static_cast<size_t>(to - g.cells), static_cast<size_t>(from - g.cells),
+                   count);
     if (to < from) {
         for (size_t i = 0; i < words; ++i)
             Display::move(reinterpret_cast<Word *>(to) + i,
@@ -501,10 +502,10 @@ template <class Report>
 size_t glyphs_with(Report report, size_t r, size_t c, const char *glyphs, size_t length,
                    unsigned flags)
 {
-    const Grid g = Display::grid();
+    const Grid g = Display::with_pen(Display::grid(), flags);
     size_t stored = 0;
     if (r < g.rows() && c < g.columns()) {
-        const uint8_t attribute = color;
+        const uint8_t attribute = Display::attribute(g);
         if ((flags & PRINT_PRINTABLE) != 0) {
             Printable text{glyphs, glyphs + length};
             stored = run(g, r, attribute, c, text) - c;
@@ -523,11 +524,11 @@ size_t glyphs_with(Report report, size_t r, size_t c, const char *glyphs, size_t
 template <class Report>
 void erase_with(Report report, size_t r, size_t c, size_t count, unsigned flags)
 {
-    const Grid g = Display::grid();
+    const Grid g = Display::with_pen(Display::grid(), flags);
     const size_t cells = g.columns() * g.rows();
     if (r < g.rows() && c < g.columns()) {
         const size_t from = r * g.columns() + c, n = count < cells - from ? count : cells - from;
-        const uint8_t attribute = color;
+        const uint8_t attribute = Display::attribute(g);
         blank_cells(g, attribute, from, from + n);
         if (n != 0)
             report([&](const PrintScreenMirror &m) { m.erase(r, c, n, attribute); });
@@ -556,9 +557,9 @@ void move_with(Report report, size_t r, size_t to, size_t from, size_t count, un
 template <class Report>
 void scroll_with(Report report, size_t top, size_t end, size_t lines, unsigned flags, bool up)
 {
-    const Grid g = Display::grid();
+    const Grid g = Display::with_pen(Display::grid(), flags);
     if (lines != 0)
-        shift_rows(report, g, color, top, end, lines, up);
+        shift_rows(report, g, Display::attribute(g), top, end, lines, up);
     finish(g, flags);
 }
 
@@ -578,6 +579,7 @@ size_t row = 0;
 uint8_t color = DEFAULT_COLOR;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
 const PrintScreenMirror *print_screen_mirror = nullptr;
+PrintPen print_pen = {PRINT_COLOR_WHITE, PRINT_COLOR_BLACK, 0};
 VGATEXT_GRID_SIZE size_t print_columns = NUM_COLS;
 VGATEXT_GRID_SIZE size_t print_rows = NUM_ROWS;
 
@@ -626,6 +628,8 @@ void print_char(char character)
         const size_t r = Display::within(row, g.rows() - 1);
         Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + at),
                        cell(static_cast<uint8_t>(character), attribute), g);
+        Display::noted_glyph(g, g.columns() * r + at,
+                             cell(static_cast<uint8_t>(character), attribute));
         Display::set_col(g, at + 1);
         mirror(&character, 1, attribute);
         Display::show_cell(g, g.columns() * r + at);
@@ -694,7 +698,19 @@ void print_done(void)
 
 void print_set_color(uint8_t foreground, uint8_t background)
 {
-    color = static_cast<uint8_t>(foreground + background * 16);
+    const auto attribute = static_cast<uint8_t>(foreground + background * 16);
+    color = attribute;
+    print_pen = PrintPen{attribute & 0xFu, static_cast<uint32_t>(attribute >> 4), 0};
+}
+
+int print_set_palette(unsigned index, uint32_t rgb, unsigned flags)
+{
+    return Display::set_palette(index, rgb, flags);
+}
+
+void print_set_colors(const uint32_t colors[16], uint32_t foreground, uint32_t background)
+{
+    Display::set_colors(colors, foreground, background);
 }
 
 } // extern "C"

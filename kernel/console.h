@@ -30,6 +30,14 @@ static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte")
 static_assert(NUM_COLS % GROUP == 0, "a text row must be a whole number of words");
 
 // Little-endian: the glyph is the low byte, the attribute the high one.
+// Four bytes spread to the low byte of each 16-bit cell.
+inline uint64_t spread(uint32_t four)
+{
+    uint64_t glyphs = four;
+    glyphs = (glyphs | glyphs << 16) & 0x0000FFFF0000FFFFu;
+    return (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
+}
+
 constexpr uint16_t cell(uint8_t character, uint8_t attribute)
 {
     return static_cast<uint16_t>(character | attribute << 8);

@@ -49,6 +49,10 @@ constexpr uint8_t DROP = 32;          // the UTF-8 character in progress ended a
 constexpr uint8_t SHAPED = 64;        // DECSCUSR set the cursor's shape
 constexpr uint8_t MODES = 127;
 
+// The cell operations' flags: drawn at the call's end, and the pen's
+// colours and attributes stored with each cell.
+constexpr unsigned PEN_HELD = PRINT_HELD | PRINT_PEN;
+
 struct Saved {
     uint16_t row, col;
     Pen pen;
@@ -86,6 +90,12 @@ constexpr Term INITIAL{GROUND, 0, 0x80, 0xBF, 0, 0, DEFAULT_PEN, 0, 0, 0};
 Term term = INITIAL;
 Sequence sequence;
 Saved saved; // ESC 7's, read and written where it acts
+
+// An OSC's text so far, up to its end; one past OSC_MAX bytes is too
+// long to act on. Read and written where it acts, as saved.
+constexpr size_t OSC_MAX = 256;
+char osc_text[OSC_MAX];
+size_t osc_length;
 
 // ---------------------------------------------------------------------
 // Code page 437 from Unicode.
@@ -250,11 +260,12 @@ private:
     bool erase(uint8_t final, size_t n, size_t column);
     bool edit(uint8_t final, size_t n, size_t column);
     void sgr();
-    void extended_color(size_t &i, uint8_t &to);
-    void joined_color(size_t i, size_t end, uint8_t &to);
+    void extended_color(size_t &i, uint32_t &to);
+    void joined_color(size_t i, size_t end, uint32_t &to);
     bool joined(size_t i) const { return (s.colons >> i & 1) != 0; }
     void repeat(size_t n);
     void modes(bool set);
+    void string_end();
     void cursor_shape();
     void enter(State to);
     void start_csi();
@@ -303,8 +314,7 @@ Terminal::Terminal() : t(term), columns(print_columns), rows(print_rows)
     if (t.need > 3)
         t.need = 0;
     t.modes &= MODES;
-    t.pen.foreground &= 15;
-    t.pen.background &= 15;
+    t.pen = whole(t.pen);
     r = row < rows ? row : rows - 1;
     c = col < columns ? col : columns;
 }
@@ -421,14 +431,20 @@ void Terminal::byte(uint8_t b)
         escape(b);
         return;
     case STRING:
-        if (b == BEL)
+        if (b == BEL) {
+            string_end();
             enter(GROUND);
-        else if (b == ESC)
+        } else if (b == ESC) {
             t.state = STRING_ESCAPE;
+        } else if (s.marker == ']' && osc_length < OSC_MAX) {
+            osc_text[osc_length++] = static_cast<char>(b);
+        }
         return;
     case STRING_ESCAPE:
         // ST ends the string; any other byte ends it too, and starts an
         // escape sequence with this byte.
+        if (b == '\\')
+            string_end();
         enter(ESCAPE);
         if (b != '\\')
             escape(b);
@@ -580,7 +596,7 @@ void Terminal::write(const char *glyphs, size_t n)
                 c = columns - 1;
             }
         }
-        const size_t stored = print_glyphs(r, c, glyphs, n, PRINT_HELD);
+        const size_t stored = print_glyphs(r, c, glyphs, n, PEN_HELD);
         if (stored == 0)
             return; // the grid shrank under the cursor
         c += stored;
@@ -650,6 +666,10 @@ void Terminal::escape(uint8_t b)
         start_csi();
         return;
     case ']':
+        s.marker = ']'; // an OSC: its text is kept for its end
+        osc_length = 0;
+        t.state = STRING;
+        return;
     case 'P':
     case 'X':
     case '^':
@@ -819,7 +839,7 @@ void Terminal::unwrap()
 void Terminal::index()
 {
     if (r == bottom())
-        print_scroll_up(top(), bottom() + 1, 1, PRINT_HELD);
+        print_scroll_up(top(), bottom() + 1, 1, PEN_HELD);
     else if (r + 1 < rows)
         ++r;
 }
@@ -827,7 +847,7 @@ void Terminal::index()
 void Terminal::reverse_index()
 {
     if (r == top())
-        print_scroll_down(top(), bottom() + 1, 1, PRINT_HELD);
+        print_scroll_down(top(), bottom() + 1, 1, PEN_HELD);
     else if (r > 0)
         --r;
 }
@@ -863,9 +883,7 @@ void Terminal::restore()
     if (from.valid) {
         r = from.row < rows ? from.row : rows - 1;
         c = from.col <= columns ? from.col : columns - 1; // a pending wrap too
-        t.pen =
-            Pen{static_cast<uint8_t>(from.pen.foreground & 15),
-                static_cast<uint8_t>(from.pen.background & 15), from.pen.bold, from.pen.reverse};
+        t.pen = whole(from.pen);
         t.modes = static_cast<uint8_t>((t.modes & ~LINE_DRAWING) | (from.modes & LINE_DRAWING));
     } else {
         r = c = 0;
@@ -886,13 +904,13 @@ void Terminal::reset()
     t = INITIAL;
     saved.valid = false;
     pen_changed();
-    print_erase(0, 0, columns * rows, PRINT_HELD);
+    print_erase(0, 0, columns * rows, PEN_HELD);
     r = c = 0;
 }
 
 void Terminal::pen_changed()
 {
-    color = attribute(t.pen);
+    use(t.pen);
 }
 
 void Terminal::reply(const char *text, size_t n)
@@ -1024,22 +1042,22 @@ bool Terminal::erase(uint8_t final, size_t n, size_t column)
     switch (final) {
     case 'J': // ED
         if (param(0) == 0)
-            print_erase(r, column, columns * rows, PRINT_HELD);
+            print_erase(r, column, columns * rows, PEN_HELD);
         else if (param(0) == 1)
-            print_erase(0, 0, r * columns + column + 1, PRINT_HELD);
+            print_erase(0, 0, r * columns + column + 1, PEN_HELD);
         else if (param(0) == 2)
-            print_erase(0, 0, columns * rows, PRINT_HELD);
+            print_erase(0, 0, columns * rows, PEN_HELD);
         return true;
     case 'K': // EL
         if (param(0) == 0)
-            print_erase(r, column, columns - column, PRINT_HELD);
+            print_erase(r, column, columns - column, PEN_HELD);
         else if (param(0) == 1)
-            print_erase(r, 0, column + 1, PRINT_HELD);
+            print_erase(r, 0, column + 1, PEN_HELD);
         else if (param(0) == 2)
-            print_erase(r, 0, columns, PRINT_HELD);
+            print_erase(r, 0, columns, PEN_HELD);
         return true;
     case 'X': // ECH
-        print_erase(r, column, n < columns - column ? n : columns - column, PRINT_HELD);
+        print_erase(r, column, n < columns - column ? n : columns - column, PEN_HELD);
         return true;
     default:
         return false;
@@ -1055,10 +1073,10 @@ bool Terminal::edit(uint8_t final, size_t n, size_t column)
         const size_t cells = n < columns - column ? n : columns - column;
         if (final == '@') {
             print_move(r, column + cells, column, columns - column - cells, PRINT_HELD);
-            print_erase(r, column, cells, PRINT_HELD);
+            print_erase(r, column, cells, PEN_HELD);
         } else {
             print_move(r, column, column + cells, columns - column - cells, PRINT_HELD);
-            print_erase(r, columns - cells, cells, PRINT_HELD);
+            print_erase(r, columns - cells, cells, PEN_HELD);
         }
         return true;
     }
@@ -1067,17 +1085,17 @@ bool Terminal::edit(uint8_t final, size_t n, size_t column)
         if (r < top() || r > bottom())
             return true;
         if (final == 'L')
-            print_scroll_down(r, bottom() + 1, n, PRINT_HELD);
+            print_scroll_down(r, bottom() + 1, n, PEN_HELD);
         else
-            print_scroll_up(r, bottom() + 1, n, PRINT_HELD);
+            print_scroll_up(r, bottom() + 1, n, PEN_HELD);
         c = 0;
         return true;
     case 'S':
-        print_scroll_up(top(), bottom() + 1, n, PRINT_HELD);
+        print_scroll_up(top(), bottom() + 1, n, PEN_HELD);
         return true;
     case 'T':
         if (s.index == 0) // SD; with more parameters, a mouse report
-            print_scroll_down(top(), bottom() + 1, n, PRINT_HELD);
+            print_scroll_down(top(), bottom() + 1, n, PEN_HELD);
         return true;
     default:
         return false;
@@ -1113,6 +1131,148 @@ void Terminal::modes(bool set)
     }
 }
 
+// A colour as X11 and xterm write it, "rgb:R/G/B" of 1 to 4 hex digits
+// a channel, or "#RGB" of 1 to 4 a channel, as 8 bits a channel; false
+// for any other text (a name, a query).
+bool parse_color(const char *p, const char *end, uint32_t &rgb)
+{
+    const auto hex = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
+        return -1;
+    };
+    // A channel of n digits to 8 bits, its high bits, as XParseColor.
+    const auto channel = [](uint32_t value, size_t n) -> uint32_t {
+        return n <= 1 ? value * 0x11 : n == 2 ? value : value >> (4 * (n - 2));
+    };
+    const size_t length = static_cast<size_t>(end - p);
+    rgb = 0;
+    if (length > 4 && p[0] == 'r' && p[1] == 'g' && p[2] == 'b' && p[3] == ':') {
+        p += 4;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t value = 0;
+            size_t n = 0;
+            for (; p != end && *p != '/'; ++p, ++n) {
+                const int h = hex(*p);
+                if (h < 0 || n == 4)
+                    return false;
+                value = value << 4 | static_cast<uint32_t>(h);
+            }
+            if (n == 0 || (k < 2 && (p == end || *p++ != '/')) || (k == 2 && p != end))
+                return false;
+            rgb = rgb << 8 | channel(value, n);
+        }
+        return true;
+    }
+    if (length < 4 || p[0] != '#' || (length - 1) % 3 != 0 || length - 1 > 12)
+        return false;
+    const size_t n = (length - 1) / 3;
+    for (int k = 0; k < 3; ++k) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int h = hex(p[1 + k * n + i]);
+            if (h < 0)
+                return false;
+            value = value << 4 | static_cast<uint32_t>(h);
+        }
+        rgb = rgb << 8 | (n == 1 ? value << 4 : channel(value, n));
+    }
+    return true;
+}
+
+// A palette index as OSC 4 and 104 number it, xterm's, as the console's.
+unsigned console_index(unsigned n)
+{
+    return n < 16 ? (n & 8) | ANSI_ORDER[n & 7] : n;
+}
+
+// The number at p, up to ';' or the end; p after the ';'. False for none
+// or for anything else.
+bool osc_number(const char *&p, const char *end, unsigned &n)
+{
+    n = 0;
+    const char *const start = p;
+    for (; p != end && *p >= '0' && *p <= '9' && p - start < 6; ++p)
+        n = n * 10 + static_cast<unsigned>(*p - '0');
+    if (p == start || (p != end && *p != ';'))
+        return false;
+    if (p != end)
+        ++p;
+    return true;
+}
+
+// The OSC's text at its end: 4 (palette entries), 104 (entries, or all,
+// reset), 10 and 11 (the default foreground and background, and 11 after
+// 10 in one), 110 and 111 (reset). Any other, or a query, is ignored.
+void Terminal::string_end()
+{
+    if (s.marker != ']' || osc_length >= OSC_MAX)
+        return;
+    const char *p = osc_text, *const end = osc_text + osc_length;
+    unsigned command;
+    if (!osc_number(p, end, command))
+        return;
+    // The text up to the next ';', and p past it.
+    const auto field = [&p, end](const char *&to) {
+        const char *const from = p;
+        while (p != end && *p != ';')
+            ++p;
+        to = p;
+        if (p != end)
+            ++p;
+        return from;
+    };
+    uint32_t rgb;
+    switch (command) {
+    case 4:
+        while (p != end) {
+            unsigned entry;
+            if (!osc_number(p, end, entry))
+                return;
+            const char *to;
+            const char *const from = field(to);
+            if (entry < 256 && parse_color(from, to, rgb))
+                print_set_palette(console_index(entry), rgb, PRINT_HELD);
+        }
+        return;
+    case 104:
+        if (p == end) {
+            for (unsigned i = 0; i < 256; ++i)
+                print_set_palette(i, PRINT_PALETTE_RESET, PRINT_HELD);
+            return;
+        }
+        while (p != end) {
+            unsigned entry;
+            if (!osc_number(p, end, entry))
+                return;
+            if (entry < 256)
+                print_set_palette(console_index(entry), PRINT_PALETTE_RESET, PRINT_HELD);
+        }
+        return;
+    case 10:
+    case 11:
+        for (unsigned which = command; p != end && which <= 11; ++which) {
+            const char *to;
+            const char *const from = field(to);
+            if (parse_color(from, to, rgb))
+                print_set_palette(which == 10 ? PRINT_DEFAULT_FOREGROUND : PRINT_DEFAULT_BACKGROUND,
+                                  rgb, PRINT_HELD);
+        }
+        return;
+    case 110:
+    case 111:
+        print_set_palette(command == 110 ? PRINT_DEFAULT_FOREGROUND : PRINT_DEFAULT_BACKGROUND,
+                          PRINT_PALETTE_RESET, PRINT_HELD);
+        return;
+    default:
+        return;
+    }
+}
+
 // REP: the last glyph shown, n times more, as text.
 void Terminal::repeat(size_t n)
 {
@@ -1123,14 +1283,14 @@ void Terminal::repeat(size_t n)
 }
 
 // 38 and 48: ;5;n or ;2;r;g;b, read past.
-void Terminal::extended_color(size_t &i, uint8_t &to)
+void Terminal::extended_color(size_t &i, uint32_t &to)
 {
     if (param(i + 1) == 5) {
         if (param(i + 2) < 256)
             to = from_256(param(i + 2));
         i += 2;
     } else if (param(i + 1) == 2) {
-        to = nearest(param(i + 2) & 0xFF, param(i + 3) & 0xFF, param(i + 4) & 0xFF);
+        to = PRINT_RGB(param(i + 2) & 0xFF, param(i + 3) & 0xFF, param(i + 4) & 0xFF);
         i += 4;
     } else {
         i += 1;
@@ -1139,7 +1299,7 @@ void Terminal::extended_color(size_t &i, uint8_t &to)
 
 // 38 and 48 with sub-parameters, params[i] to params[end - 1]: :5:n,
 // :2:r:g:b, or T.416's :2:id:r:g:b with a colour space named first.
-void Terminal::joined_color(size_t i, size_t end, uint8_t &to)
+void Terminal::joined_color(size_t i, size_t end, uint32_t &to)
 {
     const size_t n = end - i;
     if (n >= 3 && s.params[i + 1] == 5) {
@@ -1147,7 +1307,7 @@ void Terminal::joined_color(size_t i, size_t end, uint8_t &to)
             to = from_256(s.params[i + 2]);
     } else if (n >= 5 && s.params[i + 1] == 2) {
         const size_t red = n >= 6 ? i + 3 : i + 2;
-        to = nearest(s.params[red] & 0xFF, s.params[red + 1] & 0xFF, s.params[red + 2] & 0xFF);
+        to = PRINT_RGB(s.params[red] & 0xFF, s.params[red + 1] & 0xFF, s.params[red + 2] & 0xFF);
     }
 }
 
@@ -1166,6 +1326,8 @@ void Terminal::sgr()
                 joined_color(i, end, pen.foreground);
             else if (p == 48)
                 joined_color(i, end, pen.background);
+            else if (p == 4) // 4:0 no underline; 4:1 and the other styles, one
+                apply(pen, end > i + 1 && s.params[i + 1] == 0 ? 24 : 4);
             else
                 apply(pen, p);
             i = end - 1;
@@ -1180,29 +1342,32 @@ void Terminal::sgr()
 }
 
 // An SGR of no parameter or one of one or two digits at p, the commonest
-// sequences, applied to pen at once; the byte after it, or null where it
-// is any other. A lone 38 or 48, with nothing after it to read, sets
-// nothing, as apply() does with it.
+// sequences, applied to pen and given to the console at once; the byte
+// after it, or null where it is any other. A lone 38 or 48, with nothing
+// after it to read, sets nothing, as apply() does with it.
 const char *quick_sgr(const char *p, const char *end, Pen &pen)
 {
     const char *q = p + 2;
     if (end - p < 3 || p[1] != '[')
         return nullptr;
     const auto digit = [](char d) { return static_cast<uint8_t>(d - '0') < 10; };
-    if (*q == 'm') {
-        pen = DEFAULT_PEN;
-        return q + 1;
+    if (*q == 'm' || (end - q >= 2 && q[0] == '0' && q[1] == 'm')) {
+        pen = DEFAULT_PEN; // the commonest: its forms known
+        use_default();
+        return q + (*q == 'm' ? 1 : 2);
     }
     if (end - q < 2 || !digit(q[0]))
         return nullptr;
     const unsigned first = static_cast<unsigned>(q[0] - '0');
     if (q[1] == 'm') {
         apply(pen, first);
+        use(pen);
         return q + 2;
     }
     if (end - q < 3 || !digit(q[1]) || q[2] != 'm')
         return nullptr; // the states read any other
     apply(pen, first * 10 + static_cast<unsigned>(q[1] - '0'));
+    use(pen);
     return q + 3;
 }
 
@@ -1233,7 +1398,7 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
             if (r >= print_rows || c >= print_columns)
                 break; // a wrap: the states'
             const size_t stored =
-                print_glyphs(r, c, p, static_cast<size_t>(end - p), PRINT_HELD | PRINT_PRINTABLE);
+                print_glyphs(r, c, p, static_cast<size_t>(end - p), PEN_HELD | PRINT_PRINTABLE);
             if (stored == 0)
                 break;
             c += stored;
@@ -1241,7 +1406,6 @@ const char *quick_sgr(const char *p, const char *end, Pen &pen)
             shown = p;
         } else if (const char *after = *p == ESC ? quick_sgr(p, end, term.pen) : nullptr;
                    after != nullptr) {
-            color = attribute(term.pen); // colours of the 16 alone: apply() gives no other
             p = after;
         } else {
             break;

@@ -33,7 +33,8 @@
  *   (8-bit mode, in which bytes 0x80-0xFF are code page 437 glyphs, and
  *   back to UTF-8).
  * - ESC c resets the layer as print_term_reset does, clears the screen
- *   to light grey on black, sets the colour to it and homes the cursor.
+ *   to the default colours (light grey on black on the text screen), sets
+ *   the colour and the pen to them and homes the cursor.
  * - CSI: CUU CUD CUF CUB CNL CPL CHA HPA HPR VPA VPR CUP HVP (HPR and VPR
  *   move as CUF and CUD); ED and EL 0, 1, 2, ECH; ICH DCH IL DL; REP (the
  *   last character this layer showed, shown n times more, as text; none
@@ -49,8 +50,8 @@
  *   the one a framebuffer draws; from ?25h on, until ?25l, each call, an
  *   empty one included, leaves it on the cursor); s and u, as
  *   ESC 7 and 8. A missing or zero parameter is the default; past the
- *   grid's edge is its edge. Erases fill with spaces in the colour in
- *   force.
+ *   grid's edge is its edge. Erases, and the rows a scroll brings in,
+ *   are spaces in the colours in force, with no attribute.
  * - The scroll region: DECSTBM sets it and homes the cursor; a top not
  *   above its bottom is refused, a bottom past the grid is its last row,
  *   and no parameter is the whole grid. LF, IND and a wrap on its bottom
@@ -61,17 +62,35 @@
  *   VPR and CNL at its bottom from any row at or above it. IL and DL
  *   act on the cursor's row and those below it to the region's end, and
  *   move the cursor to column 0; outside the region they do nothing.
- * - SGR 0; 1 and 22, bold as the bright foreground, as the Linux console
- *   shows it; 7 and 27, reverse; 30-37, 90-97 and 39 (light grey), 40-47,
- *   100-107 and 49 (black); 38;5;n, 48;5;n, 38;2;r;g;b and 48;2;r;g;b as
- *   the nearest of the 16 colours. ITU T.416's colon forms are read as
- *   xterm reads them: a colon joins sub-parameters to the parameter before
- *   them, so 38:5:n, 38:2:r:g:b and 38:2:id:r:g:b (a colour space first)
- *   are the same colours, and any other parameter's sub-parameters are
- *   ignored with it. Other SGR parameters are ignored.
+ * - SGR 0; 1 and 22, bold; 7 and 27, reverse; 30-37, 90-97 and 39 (the
+ *   default foreground), 40-47, 100-107 and 49 (the default background);
+ *   38;5;n and 48;5;n (xterm's 256 colours), 38;2;r;g;b and 48;2;r;g;b.
+ *   On a framebuffer each shows as itself, through print_pen (vgatext.h):
+ *   the palette's colours, the defaults its default colours, 24-bit ones
+ *   as the framebuffer's channels round them; bold brightens the 8 base
+ *   colours alone (30-37, or 38;5 of 0-7), as xterm does; 4 and 21
+ *   (underline), 24; 9 and 29 (a line through); 2 (half intensity) and 22;
+ *   8 and 28 (hidden). On the text screen, and in `color` and `buffer`
+ *   everywhere, the nearest of the 16, bold brightening any under 8 (the
+ *   default foreground to white), as the Linux console shows it, and no
+ *   attribute. ITU T.416's colon forms are read as xterm reads them: a
+ *   colon joins sub-parameters to the parameter before them, so 38:5:n,
+ *   38:2:r:g:b and 38:2:id:r:g:b (a colour space first) are the same
+ *   colours, 4:0 ends an underline and 4:1 to 4:5 start one, and any
+ *   other parameter's sub-parameters are ignored with it. 3 and 23
+ *   (italic), 5, 6 and 25 (blink) are read and ignored, as are other SGR
+ *   parameters.
+ * - OSC 4;n;colour (palette entry n, as xterm numbers them, several pairs
+ *   in one), OSC 104 (the entries given, or all, back to their first
+ *   colours), OSC 10 and 11 (the default foreground and background; 11
+ *   may follow 10's colour in one), OSC 110 and 111 (reset them), through
+ *   print_set_palette: a colour as rgb:R/G/B or #RGB, 1 to 4 hex digits
+ *   a channel, as X11 reads them. A name, a query (?) and a string past
+ *   256 bytes change nothing. The cells that show an entry are drawn
+ *   again with the call.
  * - Everything else is consumed and ignored, none of its bytes shown:
- *   OSC, DCS, SOS, PM and APC strings up to ST or BEL (an ESC that is
- *   not ST ends the string and starts a sequence), unknown finals and
+ *   other OSC, DCS, SOS, PM and APC strings up to ST or BEL (an ESC that
+ *   is not ST ends the string and starts a sequence), unknown finals and
  *   private parameters. Parameters past the 16th are ignored, values past
  *   65535 taken as 65535, and a sequence or string longer than
  *   PRINT_TERM_SEQUENCE_MAX bytes ends there: what follows is text. A

@@ -28,6 +28,90 @@
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers,bugprone-dynamic-static-initializers)
 namespace {
 
+// What a framebuffer shows beside the Char cells: a cell's look, which
+// the cell operations store with PRINT_PEN, colours of 24 bits and
+// attributes, kept beside the cell and applying while the cell holds the
+// value it was stored with; and the palette its indexes name. The record
+// of what is drawn keeps the value drawn, compared four cells at a time,
+// and beside it the look drawn: storing or moving a look that differs
+// from the one drawn forgets the cell's value there, so that the draw
+// finds it.
+//
+// A key is what a cell shows, 64 bits: its glyph (bits 0-7), its
+// attributes (8-15), its foreground (16-39) and its background (40-63).
+// A colour there is an index into the palette or, with its RGB bit,
+// 0xRRGGBB. A cell of the console's own is the key of its Char, its
+// attribute's two indexes and no attribute bit; a look always has
+// LOOK_RICH, so that no look is the key of a Char.
+constexpr uint64_t LOOK_UNDERLINE = 0x100, LOOK_STRIKE = 0x200, LOOK_DIM = 0x400,
+                   LOOK_HIDDEN = 0x800, LOOK_FG_RGB = 0x1000, LOOK_BG_RGB = 0x2000,
+                   LOOK_RICH = 0x8000;
+// Any attribute but the two that say how to read a colour.
+constexpr uint64_t LOOK_DRAWN = LOOK_UNDERLINE | LOOK_STRIKE | LOOK_DIM | LOOK_HIDDEN;
+constexpr unsigned FOREGROUND_SHIFT = 16, BACKGROUND_SHIFT = 40;
+constexpr uint64_t COLOR_MASK = 0xFFFFFF;
+
+constexpr uint64_t key_of(uint16_t value)
+{
+    return (value & 0xFFu) |
+           uint64_t{(static_cast<unsigned>(value) >> 8) & 0xFu} << FOREGROUND_SHIFT |
+           uint64_t{static_cast<unsigned>(value) >> 12} << BACKGROUND_SHIFT;
+}
+
+// The palette: the 16 colours in the console's order, xterm's 6x6x6
+// cube and 24 greys, and the default foreground and background. The
+// same on every attach; print_set_palette changes it.
+constexpr size_t PALETTE_COLORS = 258, DEFAULT_FOREGROUND_INDEX = 256,
+                 DEFAULT_BACKGROUND_INDEX = 257;
+// As pixels, indexed by a colour field's low 9 bits.
+constexpr size_t PIXEL_PALETTE = 512;
+
+struct Palette {
+    uint32_t rgb[PALETTE_COLORS];
+};
+
+constexpr uint32_t rgb_of(uint32_t red, uint32_t green, uint32_t blue)
+{
+    return red << 16 | green << 8 | blue;
+}
+
+constexpr uint32_t first_color(size_t i)
+{
+    constexpr uint8_t LEVEL[6] = {0, 95, 135, 175, 215, 255};
+    if (i < PALETTE_SIZE)
+        return rgb_of(PALETTE[i][0], PALETTE[i][1], PALETTE[i][2]);
+    if (i < 232) {
+        const size_t n = i - 16;
+        return rgb_of(LEVEL[n / 36], LEVEL[n / 6 % 6], LEVEL[n % 6]);
+    }
+    if (i < 256) {
+        const auto grey = static_cast<uint32_t>(8 + 10 * (i - 232));
+        return rgb_of(grey, grey, grey);
+    }
+    return i == DEFAULT_FOREGROUND_INDEX ? rgb_of(0xAA, 0xAA, 0xAA) : 0;
+}
+
+constexpr Palette first_palette()
+{
+    Palette p{};
+    for (size_t i = 0; i < PALETTE_COLORS; ++i)
+        p.rgb[i] = first_color(i);
+    return p;
+}
+
+constexpr Palette FIRST_PALETTE = first_palette();
+Palette palette = FIRST_PALETTE;
+
+// A grid's looks and the values they go with, and its record of the
+// looks drawn beside the values drawn.
+struct Looks {
+    uint64_t *looks;
+    uint16_t *makes;
+    uint16_t *drawn;
+    uint64_t *drawn_looks;
+    size_t cells; // of the grid they are for
+};
+
 // Where and how the grid is drawn on the attached framebuffer, and what
 // it shows.
 struct Geometry {
@@ -41,8 +125,31 @@ struct Geometry {
     // What the framebuffer shows at each cell of the grid: the value drawn
     // there last, recorded once it is drawn.
     uint16_t *drawn;
-    uint32_t palette[PALETTE_SIZE];
+    // The looks, once the terminal has given one; and each palette entry
+    // as a pixel, the rest black; each channel's lowest bit and width.
+    Looks record;
+    uint32_t palette[PIXEL_PALETTE];
+    uint8_t channels[3][2];
+    bool rgb888; // red, green and blue of 8 bits at 16, 8 and 0: a pixel is 0xRRGGBB
 };
+
+// True once any cell has been given a look: until then no cell's look is
+// read or moved.
+bool looks_used = false;
+
+// The looks are a ring of the grid's cells: cell i's look is at
+// i + look_offset, around. A scroll of the whole grid turns the ring
+// rather than moving every look, and marks the looks shifted, so that
+// the next draw compares each cell's look with the one drawn there, once
+// however many scrolls came before it. Attaching starts it at 0.
+size_t look_offset = 0;
+bool looks_shifted = false;
+
+size_t ring(size_t index, size_t cells)
+{
+    const size_t at = index + __atomic_load_n(&look_offset, __ATOMIC_RELAXED);
+    return at < cells ? at : at - cells;
+}
 
 // The geometry the framebuffer is drawn with, once one is attached.
 const Geometry *shown_geometry;
@@ -102,48 +209,121 @@ bool cursor_shown = false;
 int cursor_shape = PRINT_CURSOR_UNDERLINE;
 size_t cursor_drawn = NO_CELL;
 
-// A cell as `value` says, with the cursor over it: inverted for a block,
-// its last two glyph rows or its first pixel column in the foreground
-// colour for an underline or a bar.
-[[gnu::noinline]] void draw_cursor_cell(const Geometry &g, uint8_t *line, uint16_t value)
+// A channel's share of a pixel: its 8-bit value scaled to the channel's
+// width and moved to its place.
+uint32_t channel(uint32_t value, uint8_t position, uint8_t size)
 {
-    const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
-    // A bar's column with the glyph's own, row by row as it is copied.
-    const uint8_t bar = shape == PRINT_CURSOR_BAR ? 0x80 : 0;
-    uint8_t glyph[GLYPH_ROWS];
-    for (size_t y = 0; y < GLYPH_ROWS; ++y)
-        glyph[y] = FONT[value & 0xFF][y] | bar;
-    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
-    uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
-    if (shape == PRINT_CURSOR_BLOCK) {
-        const uint64_t swap = foreground;
-        foreground = background;
-        background = swap;
-    } else if (shape != PRINT_CURSOR_BAR) {
-        glyph[GLYPH_ROWS - 2] = glyph[GLYPH_ROWS - 1] = 0xFF;
+    const uint64_t most = (uint64_t{1} << size) - 1;
+    return static_cast<uint32_t>((value * most + 127) / 255 << position);
+}
+
+uint32_t pixel_of(const Geometry &g, uint32_t rgb)
+{
+    if (g.rgb888)
+        return rgb;
+    return channel(rgb >> 16 & 0xFF, g.channels[0][0], g.channels[0][1]) |
+           channel(rgb >> 8 & 0xFF, g.channels[1][0], g.channels[1][1]) |
+           channel(rgb & 0xFF, g.channels[2][0], g.channels[2][1]);
+}
+
+// A key's colour as 0xRRGGBB, and as a pixel.
+uint32_t rgb_in(uint64_t key, unsigned shift, uint64_t rgb_bit)
+{
+    const auto field = static_cast<uint32_t>(key >> shift & COLOR_MASK);
+    if ((key & rgb_bit) != 0)
+        return field;
+    return field < PALETTE_COLORS ? __atomic_load_n(&palette.rgb[field], __ATOMIC_RELAXED) : 0;
+}
+
+uint64_t pixel_in(const Geometry &g, uint64_t key, unsigned shift, uint64_t rgb_bit)
+{
+    if ((key & rgb_bit) != 0)
+        return pixel_of(g, static_cast<uint32_t>(key >> shift & COLOR_MASK));
+    return g.palette[key >> shift & (PIXEL_PALETTE - 1)];
+}
+
+// Half of each channel.
+uint32_t dimmed(uint32_t rgb)
+{
+    return rgb >> 1 & 0x7F7F7F;
+}
+
+// The rows of a glyph's pixels where the attributes draw a line.
+constexpr size_t UNDERLINE_ROW = GLYPH_ROWS - 1, STRIKE_ROW = GLYPH_ROWS / 2;
+
+// A key's foreground and background as pixels, the foreground dimmed
+// where it says so; out of line, off the drawing's stack.
+struct Colors {
+    uint64_t foreground, background;
+};
+[[gnu::noinline]] Colors colors_of(const Geometry &g, uint64_t key)
+{
+    return Colors{(key & LOOK_DIM) != 0
+                      ? pixel_of(g, dimmed(rgb_in(key, FOREGROUND_SHIFT, LOOK_FG_RGB)))
+                      : pixel_in(g, key, FOREGROUND_SHIFT, LOOK_FG_RGB),
+                  pixel_in(g, key, BACKGROUND_SHIFT, LOOK_BG_RGB)};
+}
+
+// A cell as `key` says, with what the fast path leaves out: colours of
+// 24 bits, the attributes, and the cursor over it (`cursor`): inverted
+// for a block, its last two glyph rows or its first pixel column in the
+// foreground colour for an underline or a bar. Hidden, the glyph and its
+// lines are not drawn, the cursor is. The colours, the foreground in the
+// low half; the marks of draw_glyph_32, and bit 32 for hidden. A leaf
+// out of line: its frame is gone before the glyph is drawn.
+struct Decorated {
+    uint64_t colors, marks;
+};
+[[gnu::noinline]] Decorated decorate(const Geometry &g, uint64_t key, bool cursor)
+{
+    const bool hidden = (key & LOOK_HIDDEN) != 0;
+    uint64_t marks = hidden ? uint64_t{1} << 32 : 0;
+    if (!hidden && (key & LOOK_UNDERLINE) != 0)
+        marks |= 1u << UNDERLINE_ROW;
+    if (!hidden && (key & LOOK_STRIKE) != 0)
+        marks |= 1u << STRIKE_ROW;
+    Colors colors = colors_of(g, key);
+    if (cursor) {
+        const int shape = __atomic_load_n(&cursor_shape, __ATOMIC_RELAXED);
+        if (shape == PRINT_CURSOR_BLOCK)
+            colors = Colors{colors.background, colors.foreground};
+        else if (shape == PRINT_CURSOR_BAR)
+            marks |= 0x80u << 16;
+        else
+            marks |= 3u << (GLYPH_ROWS - 2);
     }
+    return Decorated{colors.foreground | colors.background << 32, marks};
+}
+
+// A glyph's rows drawn in two colours, at the geometry's depth and scale.
+[[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line,
+                                                 const uint8_t *glyph, uint64_t foreground,
+                                                 uint64_t background, uint32_t marks)
+{
     if (g.common)
-        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
     else if (g.bits == 32)
-        draw_glyph<32, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<32, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
     else if (g.bits == 16)
-        draw_glyph<16, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<16, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
     else
-        draw_glyph<24, 0>(line, g.pitch, g.scale, glyph, foreground, background);
+        draw_glyph<24, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
+                          background);
 }
 
 // Draws a cell at line as `value` says. Inlined into its one caller, so
 // that drawing a cell pays for one frame, not two.
-[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint16_t value)
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint8_t character,
+                                             uint64_t foreground, uint64_t background)
 {
-    const uint8_t *glyph = FONT[value & 0xFF];
-    const uint8_t attribute = static_cast<uint8_t>(value >> 8);
-    const uint64_t foreground = g.palette[attribute & 0xF], background = g.palette[attribute >> 4];
+    const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them.
-    if (BLANKS.glyph[value & 0xFF]) {
+    if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
-        draw_glyph_32(line, g.pitch, glyph, foreground, background);
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
     } else if (g.bits == 32 && g.scale == 2) {
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
     } else if (g.bits == 32) {
@@ -255,6 +435,18 @@ uint16_t cell_at(const Char *cells, size_t index)
     return *reinterpret_cast<const Cell *>(cells + index);
 }
 
+// The look cell `index` shows while it holds `value`: the one stored with
+// that value, or none.
+[[gnu::always_inline]] inline uint64_t look_at(const Geometry &g, size_t index, uint16_t value)
+{
+    if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+        return 0;
+    const size_t at = ring(index, g.columns * g.rows);
+    return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
+               ? __atomic_load_n(&g.record.looks[at], __ATOMIC_RELAXED)
+               : 0;
+}
+
 // A cell's record made to differ from it, so that the draw draws it.
 void forget(const Geometry &g, const Char *cells, size_t index)
 {
@@ -270,19 +462,44 @@ void forget(const Geometry &g, const Char *cells, size_t index)
 // there: then the cell is drawn again, as it is now.
 void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, uint16_t value)
 {
+    // The look and, in a bit of its own, whether the cursor is on the
+    // cell: one word to keep across the drawing.
+    constexpr uint64_t CURSOR = 0x4000;
+    const auto with_cursor = [&g, index](uint16_t v) {
+        return look_at(g, index, v) |
+               (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0);
+    };
     const uint64_t before = start_drawing(index, index + 1);
+    uint64_t look = with_cursor(value);
     for (;;) {
-        const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
-        if (cursor) [[unlikely]]
-            draw_cursor_cell(g, line, value);
-        else
-            draw_cell(g, line, value);
+        if ((look & (CURSOR | LOOK_DRAWN)) != 0) [[unlikely]] {
+            const uint64_t key = look & ~CURSOR;
+            const Decorated d =
+                decorate(g, key != 0 ? key | (value & 0xFFu) : key_of(value), (look & CURSOR) != 0);
+            draw_glyph_at(g, line, (d.marks >> 32 & 1) != 0 ? FONT[BLANK] : FONT[value & 0xFF],
+                          d.colors & 0xFFFFFFFF, d.colors >> 32, static_cast<uint32_t>(d.marks));
+        } else {
+            // The common path, in the look's colours where it has one.
+            const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+            uint64_t foreground = g.palette[attribute & 0xF],
+                     background = g.palette[attribute >> 4];
+            if (look != 0) {
+                const Colors colors = colors_of(g, look);
+                foreground = colors.foreground;
+                background = colors.background;
+            }
+            draw_cell(g, line, static_cast<uint8_t>(value), foreground, background);
+        }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
+        if ((look & ~CURSOR) != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            __atomic_store_n(&g.record.drawn_looks[index], look & ~CURSOR, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
-        if (now == value && cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
+        const uint64_t now_look = with_cursor(now);
+        if (now == value && now_look == look)
             break;
         value = now;
+        look = now_look;
     }
     end_drawing(before);
 }
@@ -324,10 +541,29 @@ uint64_t short_group_at(const uint16_t *at, size_t count)
     }
 }
 
-// True when the four cells are one blank glyph in one colour.
-bool blank_group(uint64_t value)
+// The look the four cells from index on show, which all hold `value`:
+// none (0), the one they share, or MIXED where they differ, or where a
+// line drawn over a blank keeps the group from being a fill.
+constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are clear
+[[gnu::noinline]] uint64_t group_look(const Geometry &g, size_t index, uint64_t value)
 {
-    return BLANKS.glyph[value & 0xFF] && value == 0x0001000100010001u * (value & 0xFFFF);
+    if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+        return 0;
+    const uint64_t first = look_at(g, index, static_cast<uint16_t>(value));
+    for (size_t k = 1; k < GROUP; ++k)
+        if (look_at(g, index + k, static_cast<uint16_t>(value)) != first)
+            return MIXED;
+    return (first & (LOOK_UNDERLINE | LOOK_STRIKE)) != 0 && (first & LOOK_HIDDEN) == 0 ? MIXED
+                                                                                       : first;
+}
+
+// The look of four cells that are one blank glyph in one colour and one
+// look (0 for none), or MIXED when they are not.
+uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
+{
+    if (!BLANKS.glyph[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
+        return MIXED;
+    return group_look(g, index, value);
 }
 
 // True when each of the four cells of `differ` (a group XOR what it shows)
@@ -342,20 +578,27 @@ bool all_differ(uint64_t differ)
     return (any & 0x0001000100010001u) == 0x0001000100010001u;
 }
 
-// Fills cells `from` to `to` of row `r`, all `value`, a blank: one
-// rectangle of their background. A cell that a call nested in the fill
-// stored meanwhile is touched again, for the next pass of the draw.
+// Fills cells `from` to `to` of row `r`, all `value`, a blank, and all
+// `look`: one rectangle of their background. A cell that a call nested
+// in the fill stored meanwhile is touched again, for the next pass.
 void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size_t to,
-               uint16_t value)
+               uint16_t value, uint64_t look)
 {
     const size_t first = r * g.columns;
     const uint64_t before = start_drawing(first + from, first + to);
-    fill_cells(g, cell_line(g, r, from), g.palette[value >> 12], to - from);
+    fill_cells(g, cell_line(g, r, from),
+               look != 0 ? pixel_in(g, look, BACKGROUND_SHIFT, LOOK_BG_RGB)
+                         : uint64_t{g.palette[value >> 12]},
+               to - from);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
     for (size_t i = first + from; i < first + to; ++i)
         __atomic_store_n(&g.drawn[i], value, __ATOMIC_RELAXED);
+    const bool looks = __atomic_load_n(&looks_used, __ATOMIC_RELAXED);
+    if (looks)
+        for (size_t i = first + from; i < first + to; ++i)
+            __atomic_store_n(&g.record.drawn_looks[i], look, __ATOMIC_RELAXED);
     for (size_t i = first + from; i < first + to; ++i)
-        if (cell_at(cells, i) != value)
+        if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != look))
             touched(i, 1);
     // A call nested in the fill may have put the cursor on one of them.
     if (const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
@@ -367,18 +610,36 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
 // The same, around the cursor's cell if it is among them: that one is
 // left to the draw's next pass, which draws it as a cell of its own.
 [[gnu::noinline]] void fill_run(const Geometry &g, const Char *cells, size_t r, size_t from,
-                                size_t to, uint16_t value)
+                                size_t to, uint16_t value, uint64_t look)
 {
     const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) - r * g.columns;
     if (at < from || at >= to) {
-        fill_part(g, cells, r, from, to, value);
+        fill_part(g, cells, r, from, to, value, look);
         return;
     }
     if (at > from)
-        fill_part(g, cells, r, from, at, value);
+        fill_part(g, cells, r, from, at, value, look);
     forget(g, cells, r * g.columns + at);
     if (at + 1 < to)
-        fill_part(g, cells, r, at + 1, to, value);
+        fill_part(g, cells, r, at + 1, to, value, look);
+}
+
+// The run of whole groups of row `r` from `c` on, before `whole`, that
+// hold one blank `value` and `look` and each differ from what is shown,
+// filled; the column it ends at. Out of line, off the row's frame.
+[[gnu::noinline]] size_t fill_groups(const Geometry &g, const Char *cells, size_t r, size_t c,
+                                     size_t whole, uint64_t value, uint64_t look,
+                                     uint64_t interrupted)
+{
+    const size_t first = r * g.columns;
+    size_t stop = c + GROUP;
+    while (stop < whole && group_at(cells + first + stop) == value &&
+           group_look(g, first + stop, value) == look &&
+           (all_differ(group_at(g.drawn + first + stop) ^ value) ||
+            being_drawn(interrupted, first + stop, first + stop + GROUP)))
+        stop += GROUP;
+    fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value), look);
+    return stop;
 }
 
 // Cells `c` to `end` of row `r`, by groups of four from a multiple of
@@ -397,17 +658,12 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
         if (value == shown_value &&
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
-        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
+        const uint64_t look = blank_group(g, index, value);
+        if (look == MIXED || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
-        size_t stop = c + GROUP;
-        while (stop < whole && group_at(cells + first + stop) == value &&
-               (all_differ(group_at(g.drawn + first + stop) ^ value) ||
-                being_drawn(interrupted, first + stop, first + stop + GROUP)))
-            stop += GROUP;
-        fill_run(g, cells, r, c, stop, static_cast<uint16_t>(value));
-        c = stop - GROUP;
+        c = fill_groups(g, cells, r, c, whole, value, look, interrupted) - GROUP;
     }
     if (c < end) {
         const size_t count = g.columns - c;
@@ -451,17 +707,19 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
             (interrupted == 0 || !being_drawn(interrupted, index, index + GROUP)))
             continue;
         const size_t r = index / g.columns, c = index % g.columns;
-        if (!blank_group(value) || !all_differ(value ^ shown_value)) {
+        const uint64_t look = blank_group(g, index, value);
+        if (look == MIXED || !all_differ(value ^ shown_value)) {
             draw_group(g, cells, index, r, c, GROUP, value, shown_value, interrupted);
             continue;
         }
         const size_t row_end = index - c + g.columns;
         size_t end = index + GROUP;
         while (end < to && end < row_end && group_at(cells + end) == value &&
+               group_look(g, end, value) == look &&
                (all_differ(group_at(g.drawn + end) ^ value) ||
                 being_drawn(interrupted, end, end + GROUP)))
             end += GROUP;
-        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value));
+        fill_run(g, cells, r, c, c + (end - index), static_cast<uint16_t>(value), look);
         index = end - GROUP;
     }
 }
@@ -489,12 +747,28 @@ void place_cursor(const Geometry &g, const Char *cells)
 
 // Draws the cells touched that differ from what the framebuffer shows,
 // when the grid the call worked on is the one shown.
+// After the ring turned: each cell whose look differs from the one drawn
+// there has the value drawn forgotten.
+[[gnu::noinline]] void compare_looks(const Geometry &g, const Char *cells)
+{
+    for (size_t i = 0; i < g.columns * g.rows; ++i) {
+        const uint16_t value = cell_at(cells, i);
+        // One that differs is drawn, and its look recorded, anyway.
+        if (value == __atomic_load_n(&g.drawn[i], __ATOMIC_RELAXED) &&
+            look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED))
+            __atomic_store_n(&g.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+    }
+}
+
 void draw_touched(const Char *grid_cells, size_t width, size_t height)
 {
     const Geometry *g = shown();
     if (g == nullptr || g->columns != width || g->rows != height)
         return;
     const size_t cells = g->columns * g->rows;
+    if (__atomic_load_n(&looks_shifted, __ATOMIC_RELAXED) &&
+        __atomic_exchange_n(&looks_shifted, false, __ATOMIC_RELAXED))
+        compare_looks(*g, grid_cells);
     // Passes more for the cells a fill found changed by a nested call,
     // which may itself be interrupted, and for a cursor that a call
     // nested after this one read row and col moved: each pass places it
@@ -571,6 +845,182 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
         *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
 }
 
+// A colour of print_set_pen's as a key's field, with its RGB bit: an
+// index past the palette is the default.
+uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, size_t fallback)
+{
+    if ((color & 0x1000000u) != 0)
+        return uint64_t{color & COLOR_MASK} << shift | rgb_bit;
+    return uint64_t{color < PALETTE_COLORS ? color : fallback} << shift;
+}
+
+// The look print_pen gives a glyph.
+uint64_t pen_look()
+{
+    const uint32_t foreground = __atomic_load_n(&print_pen.foreground, __ATOMIC_RELAXED),
+                   background = __atomic_load_n(&print_pen.background, __ATOMIC_RELAXED);
+    const uint64_t colors =
+        LOOK_RICH |
+        look_color(foreground, FOREGROUND_SHIFT, LOOK_FG_RGB, DEFAULT_FOREGROUND_INDEX) |
+        look_color(background, BACKGROUND_SHIFT, LOOK_BG_RGB, DEFAULT_BACKGROUND_INDEX);
+    return colors | uint64_t{__atomic_load_n(&print_pen.attributes, __ATOMIC_RELAXED) & 0xFu} << 8;
+}
+
+// Palette entries changed, one bit each.
+struct Changed {
+    uint64_t
+        bits[(PALETTE_COLORS + 63) / 64]; // NOLINT(misc-non-private-member-variables-in-classes)
+    bool has(uint64_t index) const
+    {
+        return index < PALETTE_COLORS && (bits[index / 64] >> (index % 64) & 1) != 0;
+    }
+};
+
+// Sets an entry, or gives it its first colour back; true if it changed.
+bool change_color(size_t index, uint32_t rgb, Changed &changed)
+{
+    const uint32_t value = rgb > COLOR_MASK ? FIRST_PALETTE.rgb[index] : rgb;
+    if (__atomic_load_n(&palette.rgb[index], __ATOMIC_RELAXED) == value)
+        return false;
+    __atomic_store_n(&palette.rgb[index], value, __ATOMIC_RELAXED);
+    changed.bits[index / 64] |= uint64_t{1} << (index % 64);
+    return true;
+}
+
+// Vgatext-fb.cpp's, which holds the geometries: the changed entries'
+// pixels, and the cells that show them drawn again.
+void repaint(const Changed &changed);
+
+// The looks of the grid attached, published with buffer; none before
+// the first attach.
+const Looks *cell_looks;
+
+// After a run of stores of glyphs (those given, or blanks) in an
+// attribute: each cell's look, or none, and the value it goes with, read
+// back from the cell, while it holds what the run stored (a call nested
+// in the run may have stored another there, and noted its own). Where
+// the look differs from the one drawn, the value drawn is forgotten, so
+// that the draw finds the cell. Out of line, once a run.
+// One cell of a run: its look, and the value it goes with, where it holds
+// what the run stored.
+[[gnu::always_inline]] inline void note_cell(const Looks &l, size_t i, size_t at, uint16_t value,
+                                             uint16_t stored, uint64_t look)
+{
+    if (value != stored)
+        return;
+    __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
+    __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
+                     __ATOMIC_RELAXED);
+    if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look)
+        __atomic_store_n(&l.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+}
+
+// The run, four cells a step where all four hold what it stored and
+// their looks lie together in the ring, one at a time elsewhere.
+template <bool GLYPHS>
+void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uint64_t look,
+              const char *glyphs, uint8_t attribute)
+{
+    const size_t grid = l.cells, end = index + count;
+    uint64_t *const looks = l.looks, *const drawn_looks = l.drawn_looks;
+    uint16_t *const makes = l.makes;
+    size_t at = ring(index, grid), i = index;
+    const auto high = static_cast<uint16_t>(attribute << 8);
+    const uint64_t highs = 0x0001000100010001u * high;
+    for (; i + GROUP <= end && at + GROUP <= grid; i += GROUP) {
+        const uint64_t values = group_at(cells + i);
+        uint64_t stored = highs | 0x0001000100010001u * BLANK;
+        if (GLYPHS) {
+            uint32_t bytes;
+            __builtin_memcpy(&bytes, glyphs + (i - index), sizeof bytes);
+            stored = highs | spread(bytes);
+        }
+        if (values != stored) [[unlikely]] {
+            for (size_t k = 0; k < GROUP; ++k)
+                note_cell(l, i + k, at + k, static_cast<uint16_t>(values >> (16 * k)),
+                          static_cast<uint16_t>(stored >> (16 * k)), look);
+        } else {
+            __atomic_store_n(&looks[at], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 1], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 2], look, __ATOMIC_RELAXED);
+            __atomic_store_n(&looks[at + 3], look, __ATOMIC_RELAXED);
+            const uint64_t made = look != 0 ? values : ~values;
+            __builtin_memcpy(makes + at, &made, sizeof made);
+            // The cells whose look drawn differs from theirs have their
+            // value drawn forgotten.
+#pragma GCC unroll 4
+            for (size_t k = 0; k < GROUP; ++k)
+                if (__atomic_load_n(&drawn_looks[i + k], __ATOMIC_RELAXED) != look)
+                    __atomic_store_n(&l.drawn[i + k], static_cast<uint16_t>(~(values >> (16 * k))),
+                                     __ATOMIC_RELAXED);
+        }
+        at += GROUP;
+        if (at == grid)
+            at = 0;
+    }
+    for (; i < end; ++i) {
+        const uint16_t stored =
+            high | (GLYPHS ? static_cast<uint8_t>(glyphs[i - index]) : uint8_t{BLANK});
+        note_cell(l, i, at, cell_at(cells, i), stored, look);
+        at = at + 1 < grid ? at + 1 : 0;
+    }
+}
+
+[[gnu::noinline]] void note_glyph(const Char *cells, const Looks &l, size_t index, uint64_t look,
+                                  uint16_t value)
+{
+    if (look != 0)
+        __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
+    note_cell(l, index, ring(index, l.cells), cell_at(cells, index), value, look);
+}
+
+[[gnu::noinline]] void note(const Char *cells, const Looks &l, size_t index, size_t count,
+                            uint64_t look, const char *glyphs, uint8_t attribute)
+{
+    if (look != 0)
+        __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
+    if (glyphs != nullptr)
+        note_run<true>(cells, l, index, count, look, glyphs, attribute);
+    else
+        note_run<false>(cells, l, index, count, look, glyphs, attribute);
+}
+
+// Before count cells move from index `from` to `to`: their looks and
+// values, as through a buffer (ascending when they move down in memory,
+// descending when up); a cell whose look, once moved, differs from the
+// one drawn there has the value drawn forgotten.
+void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t from)
+{
+    const uint16_t value = cell_at(cells, from);
+    const size_t source = ring(from, grid), target = ring(to, grid);
+    const uint16_t makes = __atomic_load_n(&l.makes[source], __ATOMIC_RELAXED);
+    const uint64_t look = __atomic_load_n(&l.looks[source], __ATOMIC_RELAXED);
+    if (__atomic_load_n(&l.drawn_looks[to], __ATOMIC_RELAXED) != (makes == value ? look : 0))
+        __atomic_store_n(&l.drawn[to], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+    __atomic_store_n(&l.looks[target], look, __ATOMIC_RELAXED);
+    __atomic_store_n(&l.makes[target], makes, __ATOMIC_RELAXED);
+}
+[[gnu::noinline]] void move_looks(const Char *cells, const Looks &l, size_t grid, size_t to,
+                                  size_t from, size_t count)
+{
+    if (to < from) {
+        for (size_t i = 0; i < count; ++i)
+            move_look(cells, l, grid, to + i, from + i);
+        return;
+    }
+    for (size_t i = count; i-- > 0;)
+        move_look(cells, l, grid, to + i, from + i);
+}
+
+// The whole grid's looks moved up (or down) by `by` cells, whole rows:
+// the ring turned.
+void turn_looks(size_t by, size_t grid)
+{
+    const size_t now = __atomic_load_n(&look_offset, __ATOMIC_RELAXED) + by;
+    __atomic_store_n(&look_offset, now < grid ? now : now - grid, __ATOMIC_RELAXED);
+    __atomic_store_n(&looks_shifted, true, __ATOMIC_RELAXED);
+}
+
 // The cells are the grid's (or wherever the kernel points buffer); the
 // framebuffer shows them once each operation ends. While buffer is the
 // text screen, which shows nothing on a machine without text mode and
@@ -587,9 +1037,14 @@ struct FramebufferScreen {
     // NOLINTBEGIN(misc-non-private-member-variables-in-classes): a record
     struct Grid {
         static constexpr bool WHOLE_GROUPS = false;
+        // Packed in four words, as it is copied by value.
         Char *cells;
-        size_t width, height;
-        uint64_t seen; // the generation they were read in
+        // The look print_pen gives a glyph, read once by the operation, as
+        // `color` is; a blank's has no attribute. 0 for none.
+        uint64_t pen;
+        uint32_t width, height;
+        uint32_t seen; // the generation they were read in, its low bits
+        uint8_t color; // the colour a cell operation stores in, read with the pen
         size_t columns() const { return width; }
         size_t rows() const { return height; }
     };
@@ -605,8 +1060,13 @@ struct FramebufferScreen {
             if (!generation_still(seen))
                 continue;
             if (__builtin_expect(cells == text_screen(), 0))
-                return Grid{early_copy(), NUM_COLS, NUM_ROWS, seen};
-            return Grid{cells, width, height, seen};
+                return Grid{early_copy(), 0, NUM_COLS, NUM_ROWS, static_cast<uint32_t>(seen), 0};
+            return Grid{cells,
+                        0,
+                        static_cast<uint32_t>(width),
+                        static_cast<uint32_t>(height),
+                        static_cast<uint32_t>(seen),
+                        0};
         }
     }
     // The cursor a call found is kept within the grid it works on.
@@ -639,10 +1099,65 @@ struct FramebufferScreen {
                 return;
         }
     }
+    // The cell operations' grid, with the pen where flags have PRINT_PEN.
+    static Grid with_pen(Grid g, unsigned flags)
+    {
+        // The colour and the pen together: again if a call nested between
+        // the two reads set them anew.
+        do {
+            g.color = color;
+            if ((flags & PRINT_PEN) != 0 && g.cells != early_copy())
+                g.pen = pen_look();
+            __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        } while (g.color != __atomic_load_n(&color, __ATOMIC_RELAXED));
+        return g;
+    }
+    static uint8_t attribute(const Grid &g) { return g.color; }
     template <class To, class Value> static void store(To *to, Value value, const Grid &g)
     {
         *to = value;
         copy_to_text_screen(to, value, g.cells);
+    }
+    // After the stores of count glyphs (those given, or blanks) from index
+    // on in an attribute: their looks, the pen's where the operation has
+    // PRINT_PEN; none to note while no cell has had one.
+    static void noted(const Grid &g, size_t index, size_t count, const char *glyphs,
+                      uint8_t attribute)
+    {
+        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        // The attached grid's, which a nested attach may have replaced:
+        // no index past its cells.
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (l != nullptr && g.cells != early_copy() && index + count <= l->cells)
+            note(g.cells, *l, index, count,
+                 glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
+    }
+    // The same for one glyph stored as `value`, given by value.
+    static void noted_glyph(const Grid &g, size_t index, uint16_t value)
+    {
+        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (l != nullptr && g.cells != early_copy() && index < l->cells)
+            note_glyph(g.cells, *l, index, g.pen, value);
+    }
+    // Before the moves of count cells from index `from` to `to`: their
+    // looks, while any cell has one.
+    static void moved(const Grid &g, size_t to, size_t from, size_t count)
+    {
+        if (to == from || !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        const size_t all = size_t{g.width} * g.height;
+        if (l == nullptr || g.cells == early_copy() || all != l->cells)
+            return;
+        if (to == 0 && from + count == all) // the whole grid up: a turn of the ring
+            turn_looks(from, all);
+        else if (from == 0 && to + count == all) // down
+            turn_looks(all - to, all);
+        else
+            move_looks(g.cells, *l, all, to, from, count);
     }
     static void stored(const Grid &, size_t index, size_t count) { touched(index, count); }
     template <class To> static void move(To *to, const To *from, const Grid &g)
@@ -660,6 +1175,31 @@ struct FramebufferScreen {
         draw_cell_stored(g.cells, g.width, g.height, index);
     }
     static void hold(bool on) { hold_drawing(on); }
+    static int set_palette(unsigned index, uint32_t rgb, unsigned flags)
+    {
+        if (index >= PALETTE_COLORS)
+            return 0;
+        Changed changed{};
+        if (change_color(index, rgb, changed))
+            repaint(changed);
+        if ((flags & PRINT_HELD) == 0)
+            show(grid());
+        return 1;
+    }
+    static void set_colors(const uint32_t *colors, uint32_t foreground, uint32_t background)
+    {
+        Changed changed{};
+        bool any = false;
+        for (size_t i = 0; i < PALETTE_SIZE; ++i)
+            any = change_color(i, colors[i], changed) || any;
+        any = change_color(DEFAULT_FOREGROUND_INDEX, foreground, changed) || any;
+        any = change_color(DEFAULT_BACKGROUND_INDEX, background, changed) || any;
+        if (any) {
+            repaint(changed);
+            show(grid());
+        }
+    }
+
     // The cursor, drawn once a framebuffer is attached; kept until then.
     static int drawn_cursor(int on, int shape)
     {

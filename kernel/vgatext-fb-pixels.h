@@ -39,12 +39,21 @@ constexpr Blanks find_blanks()
 constexpr Blanks BLANKS = find_blanks();
 static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
 
+// A glyph row with the marks of draw_glyph_32 over it.
+inline uint8_t marked(uint8_t bits, uint32_t marks, size_t y)
+{
+    return static_cast<uint8_t>(bits | marks >> 16 | ((marks >> y & 1) != 0 ? 0xFF : 0));
+}
+
 // Draws a glyph at 32 bits a pixel and scale 1, the common case, from
 // line on: two pixels a word, so four bits of a row are two words, from a
 // table of the sixteen pairs of words made once a glyph; two look-ups a
 // row. A function of its own, as the table is most of its frame.
+// `marks` draws lines over the glyph's rows: bit y of its low 16 bits
+// inks row y whole, and its bits 16-23 are ORed into every row; 0 for
+// none.
 [[gnu::noinline]] void draw_glyph_32(uint8_t *line, size_t pitch, const uint8_t *glyph,
-                                     uint64_t foreground, uint64_t background)
+                                     uint64_t foreground, uint64_t background, uint32_t marks)
 {
     uint64_t pairs[4];
 #pragma GCC unroll 4
@@ -56,6 +65,17 @@ static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
     for (size_t h = 0; h < 16; ++h) {
         halves[h][0] = pairs[h >> 2];
         halves[h][1] = pairs[h & 3];
+    }
+    if (marks != 0) [[unlikely]] {
+        for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
+            Pixels *out = reinterpret_cast<Pixels *>(line);
+            const size_t bits = marked(glyph[y], marks, y);
+            out[0] = halves[bits >> 4][0];
+            out[1] = halves[bits >> 4][1];
+            out[2] = halves[bits & 0xF][0];
+            out[3] = halves[bits & 0xF][1];
+        }
+        return;
     }
 #pragma GCC unroll 16
     for (size_t y = 0; y < GLYPH_ROWS; ++y, line += pitch) {
@@ -74,9 +94,13 @@ static_assert(BLANKS.glyph[0x00] && BLANKS.glyph[0x20] && !BLANKS.glyph[0x41]);
 // to straight stores; SCALE 0 takes the scale given. Out of line, each a
 // frame of its own: the stack holds one at a time.
 template <size_t BITS, size_t SCALE>
+// Its marks, as draw_glyph_32's, are in the bits of `scale` from bit 40
+// up: six arguments, all in registers.
 [[gnu::noinline]] void draw_glyph(uint8_t *line, size_t pitch, size_t scale, const uint8_t *glyph,
                                   uint64_t foreground, uint64_t background)
 {
+    const auto marks = static_cast<uint32_t>(scale >> 40);
+    scale &= (uint64_t{1} << 40) - 1;
     if constexpr (SCALE != 0)
         scale = SCALE;
     if constexpr (BITS == 32 && SCALE == 2) {
@@ -84,7 +108,7 @@ template <size_t BITS, size_t SCALE>
         const uint64_t ink = (foreground ^ background) * 0x0000000100000001u;
         const uint64_t paper = background * 0x0000000100000001u;
         for (size_t y = 0; y < GLYPH_ROWS; ++y, line += 2 * pitch) {
-            const uint64_t bits = glyph[y];
+            const uint64_t bits = marked(glyph[y], marks, y);
 #pragma GCC unroll 8
             for (size_t x = 0; x < GLYPH_WIDTH; ++x) {
                 const uint64_t word = paper ^ (ink & (0 - (bits >> (GLYPH_WIDTH - 1 - x) & 1)));
@@ -96,7 +120,7 @@ template <size_t BITS, size_t SCALE>
     }
     const uint64_t ink = foreground ^ background;
     for (size_t y = 0; y < GLYPH_ROWS; ++y) {
-        const uint64_t bits = glyph[y];
+        const uint64_t bits = marked(glyph[y], marks, y);
         for (size_t repeat = 0; repeat < scale; ++repeat, line += pitch) {
             Pixels *out = reinterpret_cast<Pixels *>(line);
             uint64_t word = 0;

@@ -20,16 +20,31 @@ using Byte = volatile uint8_t;
 // one whole geometry: never a mix of two.
 Geometry geometries[2];
 
-// The 80x25 grid's cells, and its record of what is drawn.
+// The 80x25 grid's cells, its record of what is drawn, and its looks.
 alignas(8) Char shadow[TEXT_CELLS];
 alignas(8) uint16_t shadow_drawn[TEXT_CELLS];
+alignas(8) uint64_t shadow_drawn_looks[TEXT_CELLS];
+alignas(8) uint64_t shadow_looks[TEXT_CELLS];
+alignas(8) uint16_t shadow_makes[TEXT_CELLS];
 
-// A channel's share of a pixel: its 8-bit palette value scaled to the
-// channel's width and moved to its place.
-uint32_t channel(uint8_t value, uint8_t position, uint8_t size)
+// A grid's arrays: its cells, the record of the values and the looks
+// drawn, the looks and the values they go with, in the memory given for
+// it, laid out as PRINT_GRID_BYTES counts it.
+struct Arrays {
+    Char *cells;
+    uint16_t *drawn;
+    uint64_t *drawn_looks, *looks;
+    uint16_t *makes;
+};
+
+Arrays arrays_in(void *memory, size_t cells)
 {
-    const uint64_t most = (uint64_t{1} << size) - 1;
-    return static_cast<uint32_t>((value * most + 127) / 255 << position);
+    auto *const at = static_cast<uint8_t *>(memory);
+    const size_t two = (cells * 2 + 7) / 8 * 8; // 2-byte arrays, to the next 8
+    return Arrays{reinterpret_cast<Char *>(at), reinterpret_cast<uint16_t *>(at + two),
+                  reinterpret_cast<uint64_t *>(at + 2 * two),
+                  reinterpret_cast<uint64_t *>(at + 2 * two + 8 * cells),
+                  reinterpret_cast<uint16_t *>(at + 2 * two + 16 * cells)};
 }
 
 // A pixel's bytes: two for a 15-bit one.
@@ -77,10 +92,16 @@ void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t colum
     g.common = g.bits == 32 && scale == 1;
     g.columns = columns;
     g.rows = rows;
-    for (size_t i = 0; i < PALETTE_SIZE; ++i)
-        g.palette[i] = channel(PALETTE[i][0], fb->red_position, fb->red_size) |
-                       channel(PALETTE[i][1], fb->green_position, fb->green_size) |
-                       channel(PALETTE[i][2], fb->blue_position, fb->blue_size);
+    g.channels[0][0] = fb->red_position;
+    g.channels[0][1] = fb->red_size;
+    g.channels[1][0] = fb->green_position;
+    g.channels[1][1] = fb->green_size;
+    g.channels[2][0] = fb->blue_position;
+    g.channels[2][1] = fb->blue_size;
+    g.rgb888 = fb->red_position == 16 && fb->red_size == 8 && fb->green_position == 8 &&
+               fb->green_size == 8 && fb->blue_position == 0 && fb->blue_size == 8;
+    for (size_t i = 0; i < PIXEL_PALETTE; ++i)
+        g.palette[i] = i < PALETTE_COLORS ? pixel_of(g, palette.rgb[i]) : 0;
 }
 
 // Every pixel black: a word at a time, and the bytes of a row past its
@@ -111,12 +132,12 @@ template <class T, class Value> void publish(T &at, Value value)
     step();
 }
 
-// The grid a call works on now and its cursor, and the cells of the grid
-// to come.
+// The grid a call works on now and its cursor, and the arrays of the
+// grid to come.
 struct Layout {
     Grid from;
     size_t row, col;
-    Char *cells;
+    Arrays to;
     size_t columns, rows;
     size_t dropped; // rows lost off the top, so that the cursor's stays
 };
@@ -137,6 +158,37 @@ void blank(Char *to)
     *reinterpret_cast<Cell *>(to) = 0;
 }
 
+// The looks of the grid to come: those of the cells kept where the
+// grid's memory is new and the grid had looks; else each cell its
+// Char's, as in place the looks' memory may hold cells now.
+void lay_looks(const Layout &l)
+{
+    const Grid &f = l.from;
+    const Arrays &t = l.to;
+    const size_t kept = smaller(f.height - l.dropped, l.rows);
+    const size_t width = smaller(f.width, l.columns);
+    // In place at the same size nothing moved: the looks stand as they are.
+    const Looks *const from_looks = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+    const bool had = from_looks != nullptr && f.cells != early_copy() &&
+                     from_looks->cells == size_t{f.width} * f.height;
+    if (had && from_looks->looks == t.looks && t.cells == f.cells && f.width == l.columns &&
+        l.dropped == 0 && f.height <= l.rows)
+        return;
+    const bool keep = had && t.cells != f.cells;
+    for (size_t r = 0; r < l.rows; ++r)
+        for (size_t c = 0; c < l.columns; ++c) {
+            const size_t i = r * l.columns + c, from = (r + l.dropped) * f.width + c;
+            if (keep && r < kept && c < width) {
+                const size_t at = ring(from, size_t{f.width} * f.height);
+                t.looks[i] = from_looks->looks[at];
+                t.makes[i] = from_looks->makes[at];
+            } else {
+                t.makes[i] = static_cast<uint16_t>(~cell_at(t.cells, i));
+            }
+        }
+    __atomic_store_n(&look_offset, size_t{0}, __ATOMIC_RELAXED); // laid from the ring's start
+}
+
 // Lays the rows kept at the top left of the new cells, each cut or
 // padded to the new width with cells never printed, black, and the rows
 // below them so too. The new cells are elsewhere, or the same memory:
@@ -146,46 +198,57 @@ void blank(Char *to)
 void lay_out(const Layout &l)
 {
     const Grid &f = l.from;
+    Char *const cells = l.to.cells;
     const size_t kept = smaller(f.height - l.dropped, l.rows);
     const size_t width = smaller(f.width, l.columns);
     const Char *source = f.cells + l.dropped * f.width;
-    if (l.cells == f.cells && l.columns > f.width) {
+    if (cells == f.cells && l.columns > f.width) {
         for (size_t i = 0; i < kept * f.width; ++i)
-            lay_cell(l.cells + i, source + i);
-        source = l.cells;
+            lay_cell(cells + i, source + i);
+        source = cells;
         for (size_t i = l.columns * l.rows; i-- > kept * l.columns;)
-            blank(l.cells + i);
+            blank(cells + i);
         for (size_t r = kept; r-- > 0;) {
             for (size_t c = l.columns; c-- > width;)
-                blank(l.cells + r * l.columns + c);
+                blank(cells + r * l.columns + c);
             for (size_t c = width; c-- > 0;)
-                lay_cell(l.cells + r * l.columns + c, source + r * f.width + c);
+                lay_cell(cells + r * l.columns + c, source + r * f.width + c);
         }
         return;
     }
     for (size_t r = 0; r < l.rows; ++r)
         for (size_t c = 0; c < l.columns; ++c)
             if (r < kept && c < width)
-                lay_cell(l.cells + r * l.columns + c, source + r * f.width + c);
+                lay_cell(cells + r * l.columns + c, source + r * f.width + c);
             else
-                blank(l.cells + r * l.columns + c);
+                blank(cells + r * l.columns + c);
 }
 
-// True when memory that is not the grid's own overlaps its cells.
-bool overlaps(const Grid &g, const void *memory, size_t bytes)
+// True when memory overlaps `size` bytes at `start`.
+bool within(const void *memory, size_t bytes, const void *start, size_t size)
 {
     const auto at = reinterpret_cast<uintptr_t>(memory);
-    const auto cells = reinterpret_cast<uintptr_t>(g.cells);
-    return memory != g.cells && at < cells + g.width * g.height * sizeof(Char) &&
-           cells < at + bytes;
+    const auto from = reinterpret_cast<uintptr_t>(start);
+    return start != nullptr && at < from + size && from < at + bytes;
+}
+
+// True when memory that is not the grid's own overlaps its cells or the
+// looks the next grid is laid out from.
+bool overlaps(const Grid &g, const void *memory, size_t bytes)
+{
+    const size_t cells = size_t{g.width} * g.height;
+    return memory != g.cells &&
+           (within(memory, bytes, g.cells, cells * sizeof(Char)) ||
+            (cell_looks != nullptr && (within(memory, bytes, cell_looks->looks, cells * 8) ||
+                                       within(memory, bytes, cell_looks->makes, cells * 2))));
 }
 
 // The grid a call works on now, to be laid out anew as columns x rows.
-Layout layout(Char *cells, size_t columns, size_t rows)
+Layout layout(const Arrays &to, size_t columns, size_t rows)
 {
     const Grid from = FramebufferScreen::grid();
     const size_t r = smaller(row, from.height - 1);
-    return Layout{from,    r,    smaller(col, from.width),    cells,
+    return Layout{from,    r,    smaller(col, from.width),    to,
                   columns, rows, r >= rows ? r + 1 - rows : 0};
 }
 
@@ -196,24 +259,29 @@ Layout layout(Char *cells, size_t columns, size_t rows)
 // a grid that its memory holds: the size first shrinks to what both
 // grids hold, then the cells move, then the size grows. Drawing them is
 // the caller's, in a frame of its own.
-[[gnu::noinline]] void attach(const PrintFramebuffer *fb, size_t scale, Char *cells, size_t columns,
-                              size_t rows, uint16_t *record)
+[[gnu::noinline]] void attach(const PrintFramebuffer *fb, size_t scale, const Arrays &to,
+                              size_t columns, size_t rows)
 {
-    const Layout l = layout(cells, columns, rows);
+    const Layout l = layout(to, columns, rows);
     Geometry &g = geometries[attached() == &geometries[0] ? 1 : 0];
     __atomic_store_n(&shown_geometry, nullptr, __ATOMIC_RELEASE);
     publish(print_columns, smaller(print_columns, l.columns));
     publish(print_rows, smaller(print_rows, l.rows));
 
     measure(g, fb, scale, l.columns, l.rows);
-    g.drawn = record;
+    g.drawn = to.drawn;
+    g.record = Looks{to.looks, to.makes, to.drawn, to.drawn_looks, l.columns * l.rows};
     __atomic_store_n(&cursor_drawn, NO_CELL, __ATOMIC_RELAXED); // the clear leaves none
     clear(fb);
     lay_out(l);
-    for (size_t i = 0; i < l.columns * l.rows; ++i)
-        __atomic_store_n(&record[i], uint16_t{0}, __ATOMIC_RELAXED); // black, as cleared
+    lay_looks(l);
+    for (size_t i = 0; i < l.columns * l.rows; ++i) {
+        __atomic_store_n(&to.drawn[i], uint16_t{0}, __ATOMIC_RELAXED); // black, as cleared
+        __atomic_store_n(&to.drawn_looks[i], uint64_t{0}, __ATOMIC_RELAXED);
+    }
 
-    publish(buffer, l.cells);
+    publish(cell_looks, &g.record);
+    publish(buffer, to.cells);
     publish(print_columns, l.columns);
     publish(print_rows, l.rows);
     row = l.row - l.dropped;
@@ -224,6 +292,29 @@ Layout layout(Char *cells, size_t columns, size_t rows)
         __atomic_store_n(&shown_geometry, &HOLDING, __ATOMIC_RELEASE);
     } else {
         __atomic_store_n(&shown_geometry, &g, __ATOMIC_RELEASE);
+    }
+}
+
+// The pixels of changed palette entries in both geometries; then every
+// cell whose colour is one of them, or its dimmed foreground, is drawn
+// again by the call's show.
+void repaint(const Changed &changed)
+{
+    for (Geometry &g : geometries)
+        for (size_t i = 0; i < PALETTE_COLORS; ++i)
+            if (changed.has(i))
+                g.palette[i] = pixel_of(g, palette.rgb[i]);
+    const Geometry *const g = attached();
+    const Grid grid = FramebufferScreen::grid();
+    if (g == nullptr || grid.width != g->columns || grid.height != g->rows)
+        return;
+    for (size_t i = 0; i < g->columns * g->rows; ++i) {
+        const uint16_t value = cell_at(grid.cells, i);
+        const uint64_t look = look_at(*g, i, value);
+        const uint64_t key = look != 0 ? look : key_of(value);
+        if (((key & LOOK_FG_RGB) == 0 && changed.has(key >> FOREGROUND_SHIFT & COLOR_MASK)) ||
+            ((key & LOOK_BG_RGB) == 0 && changed.has(key >> BACKGROUND_SHIFT & COLOR_MASK)))
+            forget(*g, grid.cells, i);
     }
 }
 
@@ -246,7 +337,9 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
         return refused;
     const size_t across = framebuffer->width / (NUM_COLS * GLYPH_WIDTH);
     const size_t down = framebuffer->height / (NUM_ROWS * GLYPH_ROWS);
-    attach(framebuffer, smaller(across, down), shadow, NUM_COLS, NUM_ROWS, shadow_drawn);
+    attach(framebuffer, smaller(across, down),
+           Arrays{shadow, shadow_drawn, shadow_drawn_looks, shadow_looks, shadow_makes}, NUM_COLS,
+           NUM_ROWS);
     draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
@@ -273,8 +366,7 @@ extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned s
         bytes < PRINT_GRID_BYTES(framebuffer->width, framebuffer->height, scale) ||
         overlaps(FramebufferScreen::grid(), memory, bytes))
         return PRINT_FRAMEBUFFER_MEMORY;
-    Char *const grid = static_cast<Char *>(memory);
-    attach(framebuffer, scale, grid, columns, rows, reinterpret_cast<uint16_t *>(grid + cells));
+    attach(framebuffer, scale, arrays_in(memory, cells), columns, rows);
     draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }

@@ -13,7 +13,9 @@
  * object (80x25), or in memory the kernel gives (a grid of as many cells
  * as fit), `buffer` points there, and they are drawn: 8x16 code page 437
  * glyphs in the 16 text-mode colours (attribute bit 7 is a bright
- * background, never blinking), centred. Each operation changes the cells
+ * background, never blinking), centred; a cell the cell operations
+ * stored with PRINT_PEN shows the pen's colours and attributes instead
+ * (vgatext.h), for as long as it holds what they stored. Each operation changes the cells
  * as the text console does, and before it returns draws each cell it
  * stored whose glyph or colour differs from what the framebuffer shows,
  * which the object records: a call that scrolls many times writes each
@@ -102,11 +104,14 @@ int print_attach_framebuffer(const PrintFramebuffer *framebuffer);
 int print_attach_multiboot2(const void *boot_information);
 
 /* The bytes of memory a grid needs on a framebuffer of width x height
- * pixels at a scale, 4 a cell: its cells, then the record of what is
- * drawn. A constant expression for constants, so that a kernel with no
- * allocator can size a static array, 8-byte aligned (uint64_t). */
+ * pixels at a scale, 22 a cell and 16 more: its cells (2 bytes each, at
+ * the memory's start, where buffer points), the record of what is drawn
+ * (10), each cell's look, the colours and attributes the terminal gave
+ * it (8), and the cell value the look goes with (2). A constant
+ * expression for constants, so that a kernel with no allocator can size
+ * a static array, 8-byte aligned (uint64_t). */
 #define PRINT_GRID_BYTES(width, height, scale) \
-    ((size_t)((width) / (8u * (scale))) * (size_t)((height) / (16u * (scale))) * 4u)
+    ((size_t)((width) / (8u * (scale))) * (size_t)((height) / (16u * (scale))) * 22u + 16u)
 
 /* PRINT_GRID_BYTES for a framebuffer that print_attach_grid would take
  * at the scale, or 0 when it would refuse it. Reads only the description. */

@@ -43,8 +43,21 @@ struct TextScreen {
     {
         *to = value;
     }
+    // After the stores of count glyphs (those given, or blanks) from index
+    // on in an attribute: the screen has the 16 colours of `color`, and no
+    // pen.
+    static void noted(const Grid &, size_t, size_t, const char *, uint8_t) {}
+    static void noted_glyph(const Grid &, size_t, uint16_t) {}
+    static Grid with_pen(Grid g, unsigned) { return g; }
+    // The colour a cell operation stores in.
+    static uint8_t attribute(const Grid &) { return color; }
+    // The palette the hardware's DAC has is not ours to change.
+    static int set_palette(unsigned index, uint32_t, unsigned) { return index < 258 ? 1 : 0; }
+    static void set_colors(const uint32_t *, uint32_t, uint32_t) {}
     // After the stores of count cells of the grid from index on.
     static void stored(const Grid &, size_t, size_t) {}
+    // Before the moves of count cells from index `from` to index `to`.
+    static void moved(const Grid &, size_t, size_t, size_t) {}
     // Moves a group of cells within the grid.
     template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
     // After the moves of a scroll of the grid.

@@ -43,6 +43,9 @@
 #define print_hold vgatext_print_hold
 #define print_done vgatext_print_done
 #define print_drawn_cursor vgatext_print_drawn_cursor
+#define print_pen vgatext_print_pen
+#define print_set_palette vgatext_print_set_palette
+#define print_set_colors vgatext_print_set_colors
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -186,6 +189,11 @@ void print_set_color(uint8_t foreground, uint8_t background);
 /* For print_glyphs: stop at the first byte that is not printable ASCII
  * (0x20-0x7E), as a layer that interprets the others wants. */
 #define PRINT_PRINTABLE 2u
+/* For print_glyphs, print_erase and the scrolls: on a framebuffer, each
+ * cell stored also takes the colours of print_pen (below), and a glyph
+ * its attributes too; on the text screen, `color` alone, as without
+ * it. */
+#define PRINT_PEN 4u
 
 /* Stores the length bytes of glyphs from column col of row row, each as
  * its glyph ('\n' and NUL too), up to the row's end (or, with
@@ -249,6 +257,58 @@ void print_done(void);
  * the text screen, and on vgatext-fb.o before a framebuffer is attached,
  * which keeps the setting for the framebuffer it attaches. */
 int print_drawn_cursor(int shown, int shape);
+
+/* Colours beyond the 16, as a framebuffer shows them: a palette index
+ * (0-15 the PRINT_COLOR_* colours, 16-231 xterm's 6x6x6 cube, 232-255
+ * its greys), PRINT_DEFAULT_FOREGROUND or PRINT_DEFAULT_BACKGROUND (the
+ * palette's default colours), or PRINT_RGB(red, green, blue), each of 8
+ * bits, shown at the framebuffer's depth as its channels round it. */
+#define PRINT_RGB(red, green, blue) \
+    (0x1000000u | (uint32_t)(red) << 16 | (uint32_t)(green) << 8 | (uint32_t)(blue))
+#define PRINT_DEFAULT_FOREGROUND 256u
+#define PRINT_DEFAULT_BACKGROUND 257u
+
+/* The pen's attributes: an underline (the glyph's last row of pixels),
+ * a line through it (its middle row), half the foreground's intensity,
+ * and hidden (the cell shows its background alone). */
+#define PRINT_UNDERLINE 1u
+#define PRINT_STRIKE 2u
+#define PRINT_DIM 4u
+#define PRINT_HIDDEN 8u
+
+/* The pen: the colours and attributes the cell operations store with
+ * PRINT_PEN, read by each such operation, as `color` is. A glyph is
+ * stored with all of them, a space that print_erase or a scroll stores
+ * with its colours alone. A colour that is neither PRINT_RGB nor an
+ * index is the default. At first, and after print_set_color, the
+ * colours of `color`, no attribute (a kernel that sets `color` itself
+ * sets this too). The terminal (vgaterm.h) sets both at each SGR: its
+ * cells take the nearest of the 16 in `color`, which the text screen
+ * shows and `buffer` holds. */
+typedef struct PrintPen {
+    uint32_t foreground, background;
+    uint32_t attributes; /* PRINT_UNDERLINE and the others */
+} PrintPen;
+/* NOLINTNEXTLINE(bugprone-dynamic-static-initializers) */
+extern PrintPen print_pen;
+
+/* The palette that colour indexes name: entries 0 to 255, and the
+ * default foreground and background, PRINT_DEFAULT_FOREGROUND and
+ * PRINT_DEFAULT_BACKGROUND. Sets an entry to rgb, 0xRRGGBB, or back to
+ * its first colour with PRINT_PALETTE_RESET; returns 1, or 0 for an
+ * index past them, when nothing changes. At first: the 16 text-mode
+ * colours, xterm's cube and greys, light grey on black. On a framebuffer
+ * the cells that show an entry that changes are drawn again, and no
+ * other: before the call returns, or with PRINT_HELD in flags as the
+ * cell operations draw. The palette stays through every attach. The
+ * text screen shows its own 16: the call changes nothing there but the
+ * palette a framebuffer attached later shows. */
+#define PRINT_PALETTE_RESET 0x1000000u
+int print_set_palette(unsigned index, uint32_t rgb, unsigned flags);
+
+/* The 16 colours, indexed by PRINT_COLOR_*, and the default foreground
+ * and background, at once: as print_set_palette of each, drawn once. */
+void print_set_colors(const uint32_t colors[16], uint32_t foreground, uint32_t background);
 
 #ifdef __cplusplus
 }

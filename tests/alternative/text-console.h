@@ -24,6 +24,7 @@ size_t row = 0;
 uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
 const PrintScreenMirror *print_screen_mirror = nullptr;
+PrintPen print_pen = {PRINT_COLOR_WHITE, PRINT_COLOR_BLACK, 0};
 VGATEXT_GRID_SIZE size_t print_columns = 80;
 VGATEXT_GRID_SIZE size_t print_rows = 25;
 
@@ -42,10 +43,30 @@ static Char *cell_at(size_t x, size_t y)
     return &buffer[y * WIDTH + x];
 }
 
+// Where the framebuffer console that builds this file keeps more beside
+// each cell: told of each cell stored (a glyph, or a blank of an erase
+// or a scroll) and each cell copied.
+#ifndef STORED
+#define STORED(index, blank) ((void)(index), (void)(blank))
+#define COPIED(to, from) ((void)(to), (void)(from))
+#endif
+
+static void put_cell(size_t x, size_t y, Char value, bool blank)
+{
+    *cell_at(x, y) = value;
+    STORED(y * WIDTH + x, blank);
+}
+
+static void copy_cell(size_t x, size_t y, size_t from_x, size_t from_y)
+{
+    *cell_at(x, y) = *cell_at(from_x, from_y);
+    COPIED(y * WIDTH + x, from_y * WIDTH + from_x);
+}
+
 static void blank_row(size_t which)
 {
     for (size_t x = 0; x < WIDTH; x++)
-        *cell_at(x, which) = Char{' ', color};
+        put_cell(x, which, Char{' ', color}, true);
 }
 
 // What an operation did, once, for a mirror of the screen.
@@ -86,7 +107,9 @@ static void echo(const char *text, size_t length, uint8_t in_color)
         to(text, length, in_color);
 }
 
-static void newline_only()
+// Out of line, as a plain build leaves it: the caller reads col and row
+// again after it.
+[[gnu::noinline]] static void newline_only()
 {
     col = 0;
     if (row + 1 < HEIGHT) {
@@ -95,7 +118,7 @@ static void newline_only()
     }
     for (size_t y = 1; y < HEIGHT; y++)
         for (size_t x = 0; x < WIDTH; x++)
-            *cell_at(x, y - 1) = *cell_at(x, y);
+            copy_cell(x, y - 1, x, y);
     blank_row(HEIGHT - 1);
 }
 
@@ -117,6 +140,7 @@ static void put_char(char c)
     if (col >= WIDTH)
         newline_only();
     *cell_at(col, row) = Char{static_cast<uint8_t>(c), color};
+    STORED(row * WIDTH + col, false);
     col++;
 }
 
@@ -153,6 +177,9 @@ CONSOLE_OPERATION void print_text(const char *text, size_t length)
 CONSOLE_OPERATION void print_set_color(uint8_t fg, uint8_t bg)
 {
     color = static_cast<uint8_t>(fg + (bg << 4));
+    print_pen.foreground = color % 16;
+    print_pen.background = color / 16;
+    print_pen.attributes = 0;
 }
 
 // The cell operations, a cell at a time, with no drawing of their own to
@@ -168,7 +195,7 @@ CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *
         const bool printable = glyphs[n] >= 0x20 && glyphs[n] < 0x7F;
         if ((flags & PRINT_PRINTABLE) != 0 && !printable)
             break;
-        *cell_at(at_col + n, at_row) = Char{static_cast<uint8_t>(glyphs[n]), was};
+        put_cell(at_col + n, at_row, Char{static_cast<uint8_t>(glyphs[n]), was}, false);
         n++;
     }
     echo(glyphs, n, was);
@@ -184,7 +211,7 @@ CONSOLE_OPERATION void print_erase(size_t at_row, size_t at_col, size_t count, u
     const size_t first = at_row * WIDTH + at_col;
     size_t i = first;
     for (; count > 0 && i < WIDTH * HEIGHT; i++, count--)
-        buffer[i] = Char{' ', color};
+        put_cell(i % WIDTH, i / WIDTH, Char{' ', color}, true);
     if (const PrintScreenMirror *s = screen(); s != nullptr && i > first)
         s->erase(at_row, at_col, i - first, color);
 }
@@ -198,10 +225,10 @@ CONSOLE_OPERATION void print_move(size_t at_row, size_t to, size_t from, size_t 
         n++;
     if (to < from)
         for (size_t i = 0; i < n; i++)
-            *cell_at(to + i, at_row) = *cell_at(from + i, at_row);
+            copy_cell(to + i, at_row, from + i, at_row);
     else
         for (size_t i = n; i > 0; i--)
-            *cell_at(to + i - 1, at_row) = *cell_at(from + i - 1, at_row);
+            copy_cell(to + i - 1, at_row, from + i - 1, at_row);
     if (const PrintScreenMirror *s = screen(); s != nullptr && n > 0 && to != from)
         s->move(at_row, to, from, n);
 }
@@ -216,7 +243,7 @@ CONSOLE_OPERATION void print_scroll_up(size_t top, size_t end, size_t lines, uns
     for (; k < lines && top + k < end; k++) {
         for (size_t y = top; y + 1 < end; y++)
             for (size_t x = 0; x < WIDTH; x++)
-                *cell_at(x, y) = *cell_at(x, y + 1);
+                copy_cell(x, y, x, y + 1);
         blank_row(end - 1);
     }
     if (const PrintScreenMirror *s = screen(); s != nullptr && k > 0)
@@ -231,7 +258,7 @@ CONSOLE_OPERATION void print_scroll_down(size_t top, size_t end, size_t lines, u
     for (; k < lines && top + k < end; k++) {
         for (size_t y = end - 1; y > top; y--)
             for (size_t x = 0; x < WIDTH; x++)
-                *cell_at(x, y) = *cell_at(x, y - 1);
+                copy_cell(x, y, x, y - 1);
         blank_row(top);
     }
     if (const PrintScreenMirror *s = screen(); s != nullptr && k > 0)

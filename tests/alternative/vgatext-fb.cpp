@@ -12,6 +12,42 @@
 #include "vgacursor.h"
 #include "vgatext-fb.h"
 
+// What the terminal's pen gives a cell beside its Char: colours as the
+// pen names them and attributes, and the Char it was stored with, which
+// the cell must still hold for them to show. Kept for as many cells as
+// any grid has, here rather than in the grid's memory.
+struct Look {
+    uint32_t foreground, background;
+    unsigned attributes;
+    Char made;
+    bool on;
+};
+static const size_t MOST_CELLS = size_t{1} << 17;
+static Look looks[MOST_CELLS];
+static bool attached_yet = false; // looks start at the first attach
+static bool pen_call = false;     // the operation in progress has PRINT_PEN
+
+static void look_stored(size_t i, bool blank)
+{
+    if (!attached_yet || i >= MOST_CELLS)
+        return;
+    if (!pen_call) {
+        looks[i].on = false;
+        return;
+    }
+    looks[i] = Look{print_pen.foreground, print_pen.background, blank ? 0 : print_pen.attributes,
+                    buffer[i], true};
+}
+
+static void look_copied(size_t to, size_t from)
+{
+    if (attached_yet && to < MOST_CELLS && from < MOST_CELLS)
+        looks[to] = looks[from];
+}
+
+#define STORED(index, blank) look_stored(index, blank)
+#define COPIED(to, from) look_copied(to, from)
+
 // The text console's operations under other names, private to this file
 // and wrapped below.
 #define CONSOLE_OPERATION static
@@ -50,26 +86,92 @@
 
 static const size_t CELLS = size_t{80} * 25;
 
+// What a cell shows: its glyph, its colours as 0xRRGGBB, its lines.
+struct Shown {
+    uint32_t foreground, background;
+    uint8_t glyph;
+    bool underline, strike;
+};
+static bool same(const Shown &a, const Shown &b)
+{
+    return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background &&
+           a.underline == b.underline && a.strike == b.strike;
+}
+static Shown drawn_store[MOST_CELLS];
+
 static Char shadow[CELLS];
-static Char shadow_drawn[CELLS];
-static Char *drawn = nullptr; // once attached, the grid's record
-static Char early[CELLS];     // the text screen's cells, as stored
+static Shown *drawn = nullptr; // once attached, the grid's record
+static Char early[CELLS];      // the text screen's cells, as stored
 static Char *const TEXT_SCREEN =
     reinterpret_cast<Char *>(0xB8000); // NOLINT(performance-no-int-to-ptr)
 static bool attached = false;
 static PrintFramebuffer fb;
 static size_t scale, left, top;
-static uint32_t pixel_of[16]; // each colour as the framebuffer stores it
-
 static const uint32_t RGB[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The palette's first colours: the 16, the cube of six levels, the
+// greys, and light grey on black.
+static uint32_t first_entry(size_t i)
+{
+    static const uint32_t LEVELS[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+    if (i < 16)
+        return RGB[i];
+    if (i < 232)
+        return LEVELS[(i - 16) / 36] << 16 | LEVELS[(i - 16) / 6 % 6] << 8 | LEVELS[(i - 16) % 6];
+    if (i < 256) {
+        const uint32_t v = 8 + 10 * static_cast<uint32_t>(i - 232);
+        return v << 16 | v << 8 | v;
+    }
+    return i == 256 ? 0xAAAAAA : 0x000000;
+}
+static uint32_t palette_now[258];
+static bool palette_set = false;
+static uint32_t entry(size_t i)
+{
+    return palette_set ? palette_now[i] : first_entry(i);
+}
+
 static uint32_t part(uint32_t value, uint8_t position, uint8_t size)
 {
     const uint64_t top_value = (uint64_t{1} << size) - 1;
     return static_cast<uint32_t>((value * top_value + 127) / 255) << position;
+}
+
+static uint32_t pixel(uint32_t rgb)
+{
+    return part(rgb >> 16 & 0xFF, fb.red_position, fb.red_size) |
+           part(rgb >> 8 & 0xFF, fb.green_position, fb.green_size) |
+           part(rgb & 0xFF, fb.blue_position, fb.blue_size);
+}
+
+static uint32_t resolve(uint32_t pen_color, uint32_t otherwise)
+{
+    if ((pen_color & 0x1000000) != 0)
+        return pen_color & 0xFFFFFF;
+    return entry(pen_color < 258 ? pen_color : otherwise);
+}
+
+// What cell i shows, from its Char, or from its look while the Char is
+// the one the look was stored with.
+static Shown shown_at(size_t i)
+{
+    const volatile Char &at = buffer[i];
+    const Char c{at.character, at.color};
+    if (i < MOST_CELLS && looks[i].on && looks[i].made.character == c.character &&
+        looks[i].made.color == c.color) {
+        const Look &l = looks[i];
+        Shown s{resolve(l.foreground, 256), resolve(l.background, 257), c.character,
+                (l.attributes & PRINT_UNDERLINE) != 0, (l.attributes & PRINT_STRIKE) != 0};
+        if ((l.attributes & PRINT_DIM) != 0)
+            s.foreground = (s.foreground >> 1) & 0x7F7F7F;
+        if ((l.attributes & PRINT_HIDDEN) != 0)
+            s = Shown{s.background, s.background, ' ', false, false};
+        return s;
+    }
+    return Shown{entry(c.color & 0xF), entry(c.color >> 4), c.character, false, false};
 }
 
 static size_t pixel_bytes(const PrintFramebuffer &f)
@@ -105,20 +207,21 @@ static volatile size_t cursor_cell = NO_CELL;
 static void redraw_later(size_t i)
 {
     if (i < print_columns * print_rows)
-        drawn[i].character = static_cast<uint8_t>(~buffer[i].character);
+        drawn[i].glyph = static_cast<uint8_t>(~buffer[i].character);
 }
 
 static void draw_cell(size_t i)
 {
-    const volatile Char &at = buffer[i];
-    const Char c{at.character, at.color};
+    const Shown c = shown_at(i);
     const size_t x0 = left + (i % print_columns) * 8 * scale;
     const size_t y0 = top + (i / print_columns) * 16 * scale;
     const bool cursor = i == cursor_cell;
     for (size_t y = 0; y < 16 * scale; y++) {
         // The glyph's row, and the cursor over it: inverted for a block,
         // its first pixel for a bar, its last two rows for an underline.
-        unsigned bits = FONT[c.character][y / scale];
+        unsigned bits = FONT[c.glyph][y / scale];
+        if ((c.underline && y / scale == 15) || (c.strike && y / scale == 8))
+            bits = 0xFF;
         if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
             bits = ~bits;
         else if (cursor && cursor_form == PRINT_CURSOR_BAR)
@@ -127,7 +230,7 @@ static void draw_cell(size_t i)
             bits = 0xFF;
         for (size_t x = 0; x < 8 * scale; x++) {
             const bool ink = (bits >> (7 - x / scale) & 1) != 0;
-            put_pixel(x0 + x, y0 + y, pixel_of[ink ? c.color & 0xF : c.color >> 4]);
+            put_pixel(x0 + x, y0 + y, pixel(ink ? c.foreground : c.background));
         }
     }
     drawn[i] = c;
@@ -179,7 +282,7 @@ static bool holding = false;
     for (bool again = true; again;) {
         again = false;
         for (size_t i = 0; i < print_columns * print_rows; i++)
-            if (buffer[i].character != drawn[i].character || buffer[i].color != drawn[i].color) {
+            if (!same(shown_at(i), drawn[i])) {
                 draw_cell(i);
                 again = true;
             }
@@ -240,7 +343,9 @@ void print_set_color(uint8_t foreground, uint8_t background)
 size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t length, unsigned flags)
 {
     const bool copied = on_copy();
+    pen_call = (flags & PRINT_PEN) != 0;
     const size_t n = text_print_glyphs(at_row, at_col, glyphs, length, flags);
+    pen_call = false;
     show(copied, (flags & PRINT_HELD) != 0);
     return n;
 }
@@ -248,7 +353,9 @@ size_t print_glyphs(size_t at_row, size_t at_col, const char *glyphs, size_t len
 void print_erase(size_t at_row, size_t at_col, size_t count, unsigned flags)
 {
     const bool copied = on_copy();
+    pen_call = (flags & PRINT_PEN) != 0;
     text_print_erase(at_row, at_col, count, flags);
+    pen_call = false;
     show(copied, (flags & PRINT_HELD) != 0);
 }
 
@@ -262,14 +369,18 @@ void print_move(size_t at_row, size_t to, size_t from, size_t count, unsigned fl
 void print_scroll_up(size_t top, size_t end, size_t lines, unsigned flags)
 {
     const bool copied = on_copy();
+    pen_call = (flags & PRINT_PEN) != 0;
     text_print_scroll_up(top, end, lines, flags);
+    pen_call = false;
     show(copied, (flags & PRINT_HELD) != 0);
 }
 
 void print_scroll_down(size_t top, size_t end, size_t lines, unsigned flags)
 {
     const bool copied = on_copy();
+    pen_call = (flags & PRINT_PEN) != 0;
     text_print_scroll_down(top, end, lines, flags);
+    pen_call = false;
     show(copied, (flags & PRINT_HELD) != 0);
 }
 
@@ -290,6 +401,27 @@ void print_done(void)
 {
     text_print_done();
     show(false);
+}
+
+int print_set_palette(unsigned index, uint32_t rgb, unsigned flags)
+{
+    if (index >= 258)
+        return 0;
+    if (!palette_set)
+        for (size_t i = 0; i < 258; i++)
+            palette_now[i] = first_entry(i);
+    palette_set = true;
+    palette_now[index] = rgb == PRINT_PALETTE_RESET ? first_entry(index) : rgb & 0xFFFFFF;
+    show(false, (flags & PRINT_HELD) != 0);
+    return 1;
+}
+
+void print_set_colors(const uint32_t colors[16], uint32_t foreground, uint32_t background)
+{
+    for (unsigned i = 0; i < 16; i++)
+        print_set_palette(i, colors[i], PRINT_HELD);
+    print_set_palette(256, foreground, PRINT_HELD);
+    print_set_palette(257, background, 0);
 }
 
 int print_drawn_cursor(int shown, int shape)
@@ -338,6 +470,14 @@ static void lay_out(Char *to, size_t cols, size_t rows)
     const size_t at_row = row < old_rows ? row : old_rows - 1;
     const size_t dropped = at_row >= rows ? at_row + 1 - rows : 0;
     const size_t kept = old_rows - dropped < rows ? old_rows - dropped : rows;
+    // The looks go with the cells, through a copy.
+    static Look before[MOST_CELLS];
+    for (size_t i = 0; i < old_cols * old_rows; i++)
+        before[i] = looks[i];
+    for (size_t i = 0; i < cols * rows; i++)
+        looks[i] = i / cols < kept && i % cols < old_cols
+                       ? before[(i / cols + dropped) * old_cols + i % cols]
+                       : Look{};
     if (cols > old_cols) {
         for (size_t i = 0; i < kept * old_cols; i++)
             to[i] = from[i + dropped * old_cols];
@@ -353,21 +493,18 @@ static void lay_out(Char *to, size_t cols, size_t rows)
 }
 
 static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, size_t rows,
-                  Char *cells, Char *record)
+                  Char *cells)
 {
     lay_out(cells, cols, rows);
+    attached_yet = true;
     buffer = cells;
-    drawn = record;
+    drawn = drawn_store;
     print_columns = cols;
     print_rows = rows;
     fb = *given;
     scale = at_scale;
     left = (fb.width - cols * 8 * scale) / 2;
     top = (fb.height - rows * 16 * scale) / 2;
-    for (int k = 0; k < 16; k++)
-        pixel_of[k] = part(RGB[k] >> 16 & 0xFF, fb.red_position, fb.red_size) |
-                      part(RGB[k] >> 8 & 0xFF, fb.green_position, fb.green_size) |
-                      part(RGB[k] & 0xFF, fb.blue_position, fb.blue_size);
     for (size_t y = 0; y < fb.height; y++)
         for (size_t x = 0; x < fb.width; x++)
             put_pixel(x, y, 0);
@@ -375,7 +512,7 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
     cursor_cell = NO_CELL;
     for (size_t i = 0; i < cols * rows; i++) {
         if (holding)
-            drawn[i] = Char{0, 0}; // as cleared: print_show draws the rest
+            drawn[i] = Shown{0, 0, 0, false, false}; // as cleared: print_show draws the rest
         else
             draw_cell(i);
     }
@@ -391,7 +528,7 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
     if (refused != PRINT_FRAMEBUFFER_ATTACHED)
         return refused;
     const size_t across = given->width / 640, down = given->height / 400;
-    return attach(given, across < down ? across : down, 80, 25, shadow, shadow_drawn);
+    return attach(given, across < down ? across : down, 80, 25, shadow);
 }
 
 size_t print_grid_bytes(const PrintFramebuffer *given, unsigned at_scale)
@@ -399,7 +536,7 @@ size_t print_grid_bytes(const PrintFramebuffer *given, unsigned at_scale)
     if (refusal(given) != PRINT_FRAMEBUFFER_ATTACHED || at_scale == 0 ||
         given->width / at_scale < 640 || given->height / at_scale < 400)
         return 0;
-    return size_t{given->width / (8 * at_scale)} * (given->height / (16 * at_scale)) * 4;
+    return size_t{given->width / (8 * at_scale)} * (given->height / (16 * at_scale)) * 22 + 16;
 }
 
 int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *memory, size_t bytes)
@@ -418,8 +555,7 @@ int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *me
         (memory != in_use && at < used + used_bytes && used < at + bytes))
         return PRINT_FRAMEBUFFER_MEMORY;
     const size_t cols = given->width / (8 * at_scale), rows = given->height / (16 * at_scale);
-    Char *const cells = static_cast<Char *>(memory);
-    return attach(given, at_scale, cols, rows, cells, cells + cols * rows);
+    return attach(given, at_scale, cols, rows, static_cast<Char *>(memory));
 }
 
 // The Multiboot2 boot information, read a byte at a time.

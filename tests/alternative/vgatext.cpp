@@ -4,6 +4,13 @@
 
 #include "text-console.h"
 
+// The text screen shows `color` alone, in the hardware's colours.
+extern "C" int print_set_palette(unsigned index, uint32_t, unsigned)
+{
+    return index < 258 ? 1 : 0;
+}
+extern "C" void print_set_colors(const uint32_t *, uint32_t, uint32_t) {}
+
 // The text screen's cursor is the hardware's.
 extern "C" int print_drawn_cursor(int, int)
 {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,16 @@ constexpr size_t NO_CURSOR = ~size_t{0};
 inline size_t cursor_index = NO_CURSOR;
 inline int cursor_shape = 4;
 
+// The cells the terminal's pen gave a look, by index, as vgatext.h says
+// a framebuffer shows it: the glyph of the cell, these colours as
+// 0xRRGGBB, an underline on its last row, a line through row 8, the
+// foreground at half each channel, or hidden: the background alone.
+struct Look {
+    uint32_t foreground, background;
+    unsigned attributes; // PRINT_UNDERLINE and the others
+};
+inline std::map<size_t, Look> looks;
+
 // The RGB colour of the framebuffer's pixel (x, y) when it shows cells
 // (glyph, attribute pairs, row-major): black outside the centred grid.
 inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x, size_t y)
@@ -261,11 +272,23 @@ inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells,
     const size_t index = (gy / GLYPH_H) * s.cols + gx / GLYPH_W;
     const uint8_t *cell = cells + 2 * index;
     bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
+    uint32_t foreground = VGA_RGB[cell[1] & 0xF], background = VGA_RGB[cell[1] >> 4];
+    if (const auto look = looks.find(index); look != looks.end()) {
+        const unsigned a = look->second.attributes;
+        foreground = look->second.foreground;
+        background = look->second.background;
+        ink = ink || ((a & 1) != 0 && gy % GLYPH_H == GLYPH_H - 1) ||
+              ((a & 2) != 0 && gy % GLYPH_H == GLYPH_H / 2);
+        if ((a & 4) != 0)
+            foreground = foreground >> 1 & 0x7F7F7F;
+        if ((a & 8) != 0)
+            ink = false;
+    }
     if (index == cursor_index)
         ink = cursor_shape == 2   ? !ink
               : cursor_shape == 6 ? ink || gx % GLYPH_W == 0
                                   : ink || gy % GLYPH_H >= GLYPH_H - 2;
-    return VGA_RGB[ink ? cell[1] & 0xF : cell[1] >> 4];
+    return ink ? foreground : background;
 }
 
 inline uint32_t shown_rgb(const Layout &l, const uint8_t *cells, size_t x, size_t y)
@@ -346,6 +369,8 @@ inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t 
 // step.
 inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const uint8_t *cells)
 {
+    if (!looks.empty())
+        return false; // draw() has them
     uint32_t value[16];
     for (size_t k = 0; k < 16; ++k)
         value[k] = pixel_value(l, VGA_RGB[k]);

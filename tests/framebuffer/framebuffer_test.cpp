@@ -911,7 +911,8 @@ TEST(GridRefused, MemoryAndScaleThatDoNotFitChangeNothing)
     ASSERT_EQ(print_attach_framebuffer(&good), PRINT_FRAMEBUFFER_ATTACHED);
     print_str("on 80x25");
 
-    const size_t need = 128 * 48 * 4;
+    // 22 bytes a cell, and 16.
+    const size_t need = 128 * 48 * 22 + 16;
     EXPECT_EQ(print_grid_bytes(&d, 1), need);
     EXPECT_EQ(PRINT_GRID_BYTES(1024, 768, 1), need);
     EXPECT_EQ(print_grid_bytes(&d, 2), 0u) << "80x25 does not fit 1024x768 at scale 2";
@@ -919,13 +920,13 @@ TEST(GridRefused, MemoryAndScaleThatDoNotFitChangeNothing)
     EXPECT_EQ(print_grid_bytes(nullptr, 1), 0u);
     GuardedFramebuffer wide(FULLS[5].layout);
     const PrintFramebuffer w = wide.description();
-    EXPECT_EQ(print_grid_bytes(&w, 4), size_t{120} * 33 * 4);
-    EXPECT_EQ(print_grid_bytes(&w, 5), size_t{96} * 27 * 4);
+    EXPECT_EQ(print_grid_bytes(&w, 4), size_t{120} * 33 * 22 + 16);
+    EXPECT_EQ(print_grid_bytes(&w, 5), size_t{96} * 27 * 22 + 16);
     EXPECT_EQ(print_grid_bytes(&w, 6), 0u) << "3840x2160 at scale 6 is 640x360";
 
     GridMemory memory{need};
     GridMemory short_one{need - 1};
-    alignas(8) static uint8_t misaligned[128 * 48 * 4 + 8];
+    alignas(8) static uint8_t misaligned[128 * 48 * 22 + 24];
     struct Case {
         const char *name;
         const PrintFramebuffer *fb;

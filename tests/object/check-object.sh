@@ -103,6 +103,7 @@ B print_screen_mirror
 B row
 D buffer
 D color
+D print_pen
 D print_columns
 D print_rows
 T clear_row'"$attach"'
@@ -118,6 +119,8 @@ T print_newline
 T print_scroll_down
 T print_scroll_up
 T print_set_color
+T print_set_colors
+T print_set_palette
 T print_show
 T print_str
 T print_text'

@@ -20,6 +20,10 @@ struct Stream {
     bool saved = false;  // an ESC 7 came before
     bool lines = false;  // ESC ( 0 is in force
     bool saved_lines = false;
+    // SGR's attributes beyond bold and reverse too, for a terminal whose
+    // cells are compared with them: underline (21 too), a line through.
+    bool attributes = false;
+    unsigned rows = 25; // the screen's
 
     unsigned below(unsigned n) { return static_cast<unsigned>(rng.next() % n); }
     // A parameter: missing, 0, small, near the edges, or huge.
@@ -86,7 +90,12 @@ struct Stream {
                 break;
             }
             default:
-                p += std::to_string(CODES[below(30)]);
+                if (attributes && below(4) == 0) {
+                    static const int MORE[] = {4, 21, 24, 9, 29};
+                    p += std::to_string(MORE[below(5)]);
+                } else {
+                    p += std::to_string(CODES[below(30)]);
+                }
             }
         }
         csi(below(10) == 0 ? "" : p, 'm');
@@ -133,10 +142,10 @@ struct Stream {
             return;
         }
         case 12: { // valid regions only: see DEVIATIONS
-            const unsigned top = 1 + below(24), bottom = top + 1 + below(25 - top);
+            const unsigned top = 1 + below(rows - 1), bottom = top + 1 + below(rows - top);
             region = below(4) != 0;
             csi(region ? std::to_string(top) + ';' + std::to_string(bottom) : "", 'r');
-            region = region && (top != 1 || bottom != 25);
+            region = region && (top != 1 || bottom != rows);
             return;
         }
         case 13:

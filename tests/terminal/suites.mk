@@ -17,7 +17,15 @@ $(BUILD)/term-vterm-test: tests/terminal/vterm_test.cpp $(BUILD)/vgaterm.o $(BUI
 	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console -Itests/serial $< $(BUILD)/vgaterm.o \
 	    $(BUILD)/vgatext.o -lvterm $(GTEST) -o $@
 
-CONTRACT_HOST += term term-fb term-vterm
+# The same on the framebuffer console, a full grid, on its pixels: each
+# cell's exact colours, underline and line through.
+$(BUILD)/term-vterm-fb-test: tests/terminal/vterm_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o
+	@./scripts/need /usr/include/gtest/gtest.h /usr/include/vterm.h
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/serial \
+	    -Itests/framebuffer $< $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o -lvterm $(GTEST) -o $@
+
+CONTRACT_HOST += term term-fb term-vterm term-vterm-fb
 term_RUN       = $(BUILD)/term-test
 term-fb_RUN    = $(BUILD)/term-fb-test
 term-vterm_RUN = $(BUILD)/term-vterm-test
+term-vterm-fb_RUN = $(BUILD)/term-vterm-fb-test

@@ -103,6 +103,8 @@ void start()
         print_glyphs(r, 0, dots.data(), dots.size(), 0);
     row = col = 0;
     print_term_reset();
+    for (unsigned i = 0; i <= PRINT_DEFAULT_BACKGROUND; ++i)
+        print_set_palette(i, PRINT_PALETTE_RESET, 0);
     print_term_reply = record_reply;
     replies.clear();
     cursor_calls = {};
@@ -113,6 +115,17 @@ struct Colour {
     size_t row, col;
     uint8_t attribute;
 };
+
+// What a framebuffer shows where the pen's colours are not those of the
+// cell's attribute: colours as 0xRRGGBB, PRINT_UNDERLINE and the others;
+// a col of ALL for each cell of the row.
+struct Look {
+    size_t row, col;
+    uint32_t foreground, background;
+    unsigned attributes = 0;
+};
+constexpr size_t ALL = ~size_t{0};
+constexpr uint32_t GREY = 0xAAAAAA; // the default foreground
 
 constexpr size_t PENDING = ~size_t{0}; // the cursor on a full row: col is the width
 
@@ -126,6 +139,7 @@ struct Case {
     size_t row, col;
     std::vector<Colour> colours = {};
     std::string reply = "";
+    std::vector<Look> looks = {};
 };
 
 std::string expected_row(const Case &c, size_t r)
@@ -340,14 +354,15 @@ const Case CASES[] = {
     {"SGR 30-37 set the foreground", "\x1b[31mx\x1b[34my", {"xy."}, 0, 2, {{0, 0, 0x04}, {0, 1, 0x01}}},
     {"SGR 1 brightens the foreground", "\x1b[1;31mx", {"x."}, 0, 1, {{0, 0, 0x0C}}},
     {"SGR 1 holds through a later SGR 30-37", "\x1b[1m\x1b[32mx", {"x."}, 0, 1, {{0, 0, 0x0A}}},
-    {"SGR 1 on the default foreground is white", "\x1b[1mx", {"x."}, 0, 1, {{0, 0, 0x0F}}},
+    {"SGR 1 on the default foreground: white on the text screen, the default on a framebuffer",
+     "\x1b[1mx", {"x."}, 0, 1, {{0, 0, 0x0F}}, "", {{0, 0, GREY, 0}}},
     {"SGR 22 ends bold", "\x1b[1;31m\x1b[22mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
     {"SGR 7 reverses, 27 ends it", "\x1b[31;44;7mx\x1b[27my", {"xy."}, 0, 2,
      {{0, 0, 0x41}, {0, 1, 0x14}}},
     {"SGR 39 and 49 are the defaults", "\x1b[31;44m\x1b[39;49mx", {"x."}, 0, 1, {{0, 0, 0x07}}},
     {"SGR 39 leaves the background, 49 the foreground", "\x1b[31;44m\x1b[39mx\x1b[31m\x1b[49my", {"xy."}, 0,
      2, {{0, 0, 0x17}, {0, 1, 0x04}}},
-    {"SGR 27 leaves bold", "\x1b[1;7m\x1b[27mx", {"x."}, 0, 1, {{0, 0, 0x0F}}},
+    {"SGR 27 leaves bold", "\x1b[1;7m\x1b[27mx", {"x."}, 0, 1, {{0, 0, 0x0F}}, "", {{0, 0, GREY, 0}}},
     {"SGR 90-97 and 100-107 are the bright colours", "\x1b[91;102mx", {"x."}, 0, 1, {{0, 0, 0xAC}}},
     {"SGR 40-47 set the background", "\x1b[43mx", {"x."}, 0, 1, {{0, 0, 0x67}}},
     {"SGR 0 and an empty SGR reset", "\x1b[1;31;44m\x1b[0mx\x1b[1;31m\x1b[my", {"xy."}, 0, 2,
@@ -355,7 +370,54 @@ const Case CASES[] = {
     {"SGR 38;5 with one of the 16", "\x1b[38;5;9mx\x1b[38;5;4my", {"xy."}, 0, 2,
      {{0, 0, 0x0C}, {0, 1, 0x01}}},
     {"SGR 38;5 from the cube and the greys", "\x1b[38;5;21mx\x1b[38;5;232my\x1b[38;5;231mz", {"xyz."}, 0,
-     3, {{0, 0, 0x01}, {0, 1, 0x00}, {0, 2, 0x0F}}},
+     3, {{0, 0, 0x01}, {0, 1, 0x00}, {0, 2, 0x0F}}, "",
+     {{0, 0, 0x0000FF, 0}, {0, 1, 0x080808, 0}, {0, 2, 0xFFFFFF, 0}}},
+    {"SGR 38;5 and 48;5: the cube from 16, the greys from 232",
+     "\x1b[38;5;16;48;5;17mx\x1b[38;5;52;48;5;110my\x1b[38;5;244;48;5;255mz", {"xyz."}, 0, 3, {}, "",
+     {{0, 0, 0x000000, 0x00005F}, {0, 1, 0x5F0000, 0x87AFD7}, {0, 2, 0x808080, 0xEEEEEE}}},
+    {"SGR 38;2 and 48;2 show the colour itself", "\x1b[38;2;18;52;86;48;2;200;100;50mx", {"x."}, 0, 1,
+     {}, "", {{0, 0, 0x123456, 0xC86432}}},
+    {"SGR 38:2 and 48:5 in the colon forms", "\x1b[38:2::1:2:3;48:5:196mx\x1b[38:2:250:128:4my", {"xy."},
+     0, 2, {}, "", {{0, 0, 0x010203, 0xFF0000}, {0, 1, 0xFA8004, 0xFF0000}}},
+    {"SGR 1 brightens the 8 base colours alone, however given",
+     "\x1b[1;31mx\x1b[38;5;1my\x1b[38;5;9mz\x1b[38;2;170;0;0mw\x1b[38;5;100mv\x1b[39mu", {"xyzwvu."}, 0,
+     6, {{0, 0, 0x0C}, {0, 1, 0x0C}, {0, 2, 0x0C}}, "",
+     {{0, 0, 0xFF5555, 0},
+      {0, 1, 0xFF5555, 0},
+      {0, 2, 0xFF5555, 0},
+      {0, 3, 0xAA0000, 0},
+      {0, 4, 0x878700, 0},
+      {0, 5, GREY, 0}}},
+    {"SGR 7 swaps the default colours too", "\x1b[7mx\x1b[38;2;1;2;3my", {"xy."}, 0, 2, {{0, 0, 0x70}}, "",
+     {{0, 0, 0, GREY}, {0, 1, 0, 0x010203}}},
+    {"SGR 4, 21 and 24: underline", "\x1b[4mx\x1b[24my\x1b[21mz\x1b[4:0mw\x1b[4:1mv", {"xyzwv."}, 0, 5,
+     {{0, 0, 0x07}}, "",
+     {{0, 0, GREY, 0, PRINT_UNDERLINE},
+      {0, 1, GREY, 0},
+      {0, 2, GREY, 0, PRINT_UNDERLINE},
+      {0, 3, GREY, 0},
+      {0, 4, GREY, 0, PRINT_UNDERLINE}}},
+    {"SGR 9 and 29: a line through", "\x1b[9;32mx\x1b[29my", {"xy."}, 0, 2, {{0, 0, 0x02}}, "",
+     {{0, 0, 0x00AA00, 0, PRINT_STRIKE}, {0, 1, 0x00AA00, 0}}},
+    {"SGR 2 and 22: half the foreground", "\x1b[2mx\x1b[31my\x1b[22mz\x1b[1;2;22mw", {"xyzw."}, 0, 4,
+     {{0, 3, 0x04}}, "",
+     {{0, 0, GREY, 0, PRINT_DIM},
+      {0, 1, 0xAA0000, 0, PRINT_DIM},
+      {0, 2, 0xAA0000, 0},
+      {0, 3, 0xAA0000, 0}}},
+    {"SGR 8 and 28: hidden", "\x1b[8;4;44mx\x1b[28my", {"xy."}, 0, 2, {{0, 0, 0x17}}, "",
+     {{0, 0, GREY, 0x0000AA, PRINT_HIDDEN | PRINT_UNDERLINE}, {0, 1, GREY, 0x0000AA, PRINT_UNDERLINE}}},
+    {"SGR 3, 23, 5, 6 and 25, italic and blink, are read and ignored", "\x1b[3;5;6;33mx\x1b[23;25my",
+     {"xy."}, 0, 2, {{0, 0, 0x06}, {0, 1, 0x06}}, "", {{0, 0, 0xAA5500, 0}, {0, 1, 0xAA5500, 0}}},
+    {"erases take the pen's colours, not its attributes", "ab\x1b[4;38;2;9;8;7;48;2;1;2;3m\x1b[2K",
+     {" ", "."}, 0, 2, {}, "", {{0, ALL, 0x090807, 0x010203}}},
+    {"ICH moves the cells' colours with them", "\x1b[48;2;1;2;3mab\x1b[48;2;4;5;6mcdefgh\x1b[1;2H\x1b[1@",
+     {"a bcdefgh."}, 0, 1, {}, "",
+     {{0, 0, GREY, 0x010203}, {0, 1, GREY, 0x040506}, {0, 2, GREY, 0x010203}, {0, 3, GREY, 0x040506},
+      {0, 4, GREY, 0x040506}, {0, 5, GREY, 0x040506}, {0, 6, GREY, 0x040506}, {0, 7, GREY, 0x040506},
+      {0, 8, GREY, 0x040506}}},
+    {"a scroll brings in rows in the pen's colours", "\x1b[25;1H\x1b[9;48;5;18m\n", at_row(24, {" "}), 24, 0,
+     {}, "", {{24, ALL, GREY, 0x000087}}},
     {"SGR 38;2 and 48;2 as the nearest colour", "\x1b[38;2;255;255;85;48;2;0;170;0mx", {"x."}, 0, 1,
      {{0, 0, 0x2E}}},
     {"SGR 48;5", "\x1b[48;5;1mx", {"x."}, 0, 1, {{0, 0, 0x47}}},
@@ -365,8 +427,25 @@ const Case CASES[] = {
     {"SGR 38:2 with a colour space and without", "\x1b[38:2::255:85:85;44mx\x1b[38:2:0:0:170my", {"xy."},
      0, 2, {{0, 0, 0x1C}, {0, 1, 0x11}}},
     {"sub-parameters belong to the parameter before them", "\x1b[4:1mx\x1b[48:5:1:2my", {"xy."}, 0, 2,
-     {{0, 0, 0x07}, {0, 1, 0x47}}},
-    {"other SGR parameters are ignored", "\x1b[4;5;31;53mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
+     {{0, 0, 0x07}, {0, 1, 0x47}}, "",
+     {{0, 0, GREY, 0, PRINT_UNDERLINE}, {0, 1, GREY, 0xAA0000, PRINT_UNDERLINE}}},
+    {"other SGR parameters are ignored", "\x1b[5;31;53;73mx", {"x."}, 0, 1, {{0, 0, 0x04}}},
+    // OSC: the palette and the default colours.
+    {"OSC 4 sets an entry, xterm's numbers", "\x1b]4;1;rgb:12/34/56\x07\x1b[31mx\x1b]4;12;#fedcba\x1b\\\x1b[94my",
+     {"xy."}, 0, 2, {{0, 0, 0x04}, {0, 1, 0x09}}, "",
+     {{0, 0, 0x123456, 0}, {0, 1, 0xFEDCBA, 0}}},
+    {"OSC 4: several entries, and the cube", "\x1b]4;2;#111;200;rgb:f/8/0\x07\x1b[32mx\x1b[38;5;200my",
+     {"xy."}, 0, 2, {}, "", {{0, 0, 0x101010, 0}, {0, 1, 0xFF8800, 0}}},
+    {"OSC 4 channels of 3 and 4 digits, and names ignored",
+     "\x1b]4;3;rgb:fff/800/0000\x07\x1b]4;4;#ffff80000000\x07\x1b]4;5;red\x07\x1b[33mx\x1b[34my\x1b[35mz",
+     {"xyz."}, 0, 3, {}, "", {{0, 0, 0xFF8000, 0}, {0, 1, 0xFF8000, 0}, {0, 2, 0xAA00AA, 0}}},
+    {"OSC 104 resets entries, or all", "\x1b]4;1;#123456;2;#123456\x07\x1b]104;1\x07\x1b[31mx\x1b[32my\x1b]104\x07\x1b[32mz",
+     {"xyz."}, 0, 3, {}, "", {{0, 0, 0xAA0000, 0}, {0, 1, 0x00AA00, 0}, {0, 2, 0x00AA00, 0}}},
+    {"OSC 10 and 11 set the defaults SGR 0, 39 and 49 give", "\x1b]10;#ffff00\x07\x1b]11;rgb:00/00/80\x07\x1b[mx\x1b[31;44m\x1b[39;49my",
+     {"xy."}, 0, 2, {{0, 0, 0x07}, {0, 1, 0x07}}, "", {{0, 0, 0xFFFF00, 0x000080}, {0, 1, 0xFFFF00, 0x000080}}},
+    {"OSC 110 resets the default foreground, the cells that show it too; 10 then 11 in one",
+     "\x1b]10;#ffff00;#000080\x07\x1b[mx\x1b]110\x07y", {"xy."}, 0, 2, {}, "",
+     {{0, 0, GREY, 0x000080}, {0, 1, GREY, 0x000080}}},
     {"a 16th parameter counts, a 17th is ignored",
      "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mx\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;31my", {"xy."}, 0, 2,
      {{0, 0, 0x02}, {0, 1, 0x07}}},
@@ -445,6 +524,25 @@ std::string draw_counted(const std::vector<std::string> &calls)
 }
 #endif
 
+#ifdef VGATEXT_FB
+// The layout the rows run on now.
+const Layout *layout_now = &LAYOUT;
+const Layout &shown_layout()
+{
+    return *layout_now;
+}
+
+// The row's looks, for the reference's drawing.
+void expect_looks(const Case &c)
+{
+    for (const Look &k : c.looks)
+        for (size_t col = k.col == ALL ? 0 : k.col; col < (k.col == ALL ? columns() : k.col + 1);
+             ++col)
+            reference::looks[k.row * columns() + col] =
+                reference::Look{k.foreground, k.background, k.attributes};
+}
+#endif
+
 // Runs a row; returns what differs, or "". The framebuffer's pixels, and
 // how the call drew them, are checked where pixels is set.
 std::string run(const Case &c, const std::vector<std::string> &calls,
@@ -489,8 +587,10 @@ std::string run(const Case &c, const std::vector<std::string> &calls,
               c.reply.substr(c.reply.empty() ? 0 : 1) + "\" (ESC left out)";
 #ifdef VGATEXT_FB
     if (why.empty() && pixels) {
-        const std::string drawn = reference::difference(LAYOUT, framebuffer->pixels(),
+        expect_looks(c);
+        const std::string drawn = reference::difference(shown_layout(), framebuffer->pixels(),
                                                         reinterpret_cast<const uint8_t *>(buffer));
+        reference::looks.clear();
         if (!drawn.empty())
             why = "the framebuffer does not show the cells: " + drawn;
     }
@@ -654,6 +754,92 @@ TEST(Terminal, ResetAfterAnyStateShowsText)
 // Under print_hold a print_term call draws nothing, however it scrolls and
 // colours, and print_show draws what it stored; so do the rows of the
 // table, held one after another and shown once.
+// The rows whose cells a framebuffer shows in the pen's own colours and
+// attributes, at every depth: each channel rounded as it takes it.
+TEST(Terminal, LooksAtEveryDepth)
+{
+    const Layout depths[] = {
+        {"800x600x24", 800, 600, 2400, 24, 16, 8, 8, 8, 0, 8},
+        {"800x600x16", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5},
+        {"800x600x15", 800, 600, 1600, 15, 10, 5, 5, 5, 0, 5},
+        {"800x600x32 BGR", 800, 600, 3200, 32, 0, 8, 8, 8, 16, 8},
+    };
+    GuardedFramebuffer *const shown = framebuffer;
+    for (const Layout &l : depths) {
+        GuardedFramebuffer fb(l, true);
+        const PrintFramebuffer d = fb.description();
+        ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+        framebuffer = &fb;
+        layout_now = &l;
+        for (const Case &c : CASES) {
+            if (!c.looks.empty()) {
+                EXPECT_EQ(run(c, {c.input}), "") << c.name << ", " << l.name;
+            }
+        }
+        EXPECT_TRUE(fb.intact()) << l.name;
+    }
+    framebuffer = shown;
+    layout_now = &LAYOUT;
+    const PrintFramebuffer d = shown->description();
+    ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// A palette entry changed: the cells that show it drawn again, and no
+// other; the default colours the same.
+TEST(Terminal, APaletteChangeDrawsTheCellsThatShowIt)
+{
+    start();
+    print_term_str("\x1b[31mx\x1b[32my\x1b[38;2;170;0;0mz\x1b[m\x1b[2;1Hdefault");
+    struct Step {
+        const char *what;
+        unsigned index;
+        uint32_t rgb;
+        size_t cells;      // drawn again
+        uint32_t red;      // as x shows it then
+        uint32_t standard; // the default foreground, as row 1 shows it
+    };
+    const Step steps[] = {
+        {"red, which x shows", PRINT_COLOR_RED, 0x123456, 1, 0x123456, GREY},
+        {"red again, unchanged", PRINT_COLOR_RED, 0x123456, 0, 0x123456, GREY},
+        {"the default foreground", PRINT_DEFAULT_FOREGROUND, 0x00FF00, 7, 0x123456, 0x00FF00},
+        {"an entry no cell shows", 200, 0xFFFFFF, 0, 0x123456, 0x00FF00},
+        {"red back to its first colour", PRINT_COLOR_RED, PRINT_PALETTE_RESET, 1, 0xAA0000,
+         0x00FF00},
+    };
+    for (const Step &step : steps) {
+        AccessCounter counter(*framebuffer);
+        EXPECT_EQ(print_set_palette(step.index, step.rgb, 0), 1) << step.what;
+        EXPECT_EQ(counter.bytes_written(), step.cells * 8 * 16 * 4) << step.what;
+        EXPECT_EQ(counter.reads(), 0u) << step.what;
+        Case c{step.what, "", {"."}, 0, 0};
+        c.looks = {{0, 0, step.red, 0}, {0, 2, 0xAA0000, 0}};
+        for (size_t col = 0; col < 7; ++col)
+            c.looks.push_back({1, col, step.standard, 0});
+        expect_looks(c);
+        EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
+                                        reinterpret_cast<const uint8_t *>(buffer)),
+                  "")
+            << step.what;
+        reference::looks.clear();
+    }
+    EXPECT_EQ(print_set_palette(PRINT_DEFAULT_BACKGROUND + 1, 0, 0), 0) << "an index past them";
+    print_set_palette(PRINT_DEFAULT_FOREGROUND, PRINT_PALETTE_RESET, 0);
+}
+
+// Where the framebuffer differs from what attaching it again draws of
+// the cells and their looks, or "".
+std::string drawn_as_attaching_draws()
+{
+    const std::vector<uint8_t> now(framebuffer->pixels(), framebuffer->pixels() + LAYOUT.bytes());
+    const PrintFramebuffer d = framebuffer->description();
+    if (print_attach_framebuffer(&d) != PRINT_FRAMEBUFFER_ATTACHED)
+        return "the framebuffer did not attach again";
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] != framebuffer->pixels()[i])
+            return "byte " + std::to_string(i) + " differs";
+    return "";
+}
+
 TEST(Terminal, HeldCallsDrawNothingUntilShown)
 {
     start();
@@ -667,14 +853,9 @@ TEST(Terminal, HeldCallsDrawNothingUntilShown)
     EXPECT_EQ(std::memcmp(before.data(), framebuffer->pixels(), before.size()), 0)
         << "a held call drew";
     print_show();
-    EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
-                                    reinterpret_cast<const uint8_t *>(buffer)),
-              "");
+    EXPECT_EQ(drawn_as_attaching_draws(), "");
     print_term_str("\x1b[2;3Hshown at once");
-    EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
-                                    reinterpret_cast<const uint8_t *>(buffer)),
-              "")
-        << "after print_show, a call draws as it ends";
+    EXPECT_EQ(drawn_as_attaching_draws(), "") << "after print_show, a call draws as it ends";
 }
 #endif
 

@@ -19,6 +19,10 @@
 #include "streams.h"
 #include "vgaterm.h"
 #include "vgatext.h"
+#ifdef VGATEXT_FB
+#include "framebuffer.h"
+#include "vgatext-fb.h"
+#endif
 
 extern "C" void print_cursor_show(void) {}
 extern "C" void print_cursor_hide(void) {}
@@ -27,7 +31,17 @@ extern "C" void print_cursor_shape(int) {}
 
 namespace {
 
+#ifdef VGATEXT_FB
+// A full grid of 100x37 cells on 800x600: its cells' colours are the
+// pen's own, compared with libvterm's exactly, and their underline and
+// line through, on the pixels.
+const Layout LAYOUT = {"800x600x32", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8};
+constexpr int ROWS = 37, COLS = 100;
+constexpr unsigned SEEDS = 600;
+#else
 constexpr int ROWS = 25, COLS = 80;
+constexpr unsigned SEEDS = 20000;
+#endif
 
 // Where libvterm (0.1, as Debian 12 has it) and the documentation differ, and what the streams
 // do about it.
@@ -65,6 +79,12 @@ constexpr int ROWS = 25, COLS = 80;
     {"ESC 8 restores a pending wrap that ESC 7 saved, as xterm does",
      "libvterm 0.1 drops it: each ESC 8 in the streams is followed by BS and CUF, which end the wrap "
      "and leave any other column as it was"},
+    {"erased cells, and the rows a scroll brings in, take the pen's colours and no attribute, as "
+     "xterm's do",
+     "libvterm 0.1 keeps the pen's underline and line through on them: on a framebuffer an erased "
+     "cell's colours alone are compared"},
+    {"SGR 2 (half intensity) and 8 (hidden)",
+     "left out of the streams: libvterm 0.1 has neither; the table test has them"},
     {"DEC line drawing's y and z are less-than-or-equal and greater-than-or-equal",
      "libvterm gives the slanted forms, U+2A7D and U+2A7E, which code page 437 lacks: "
      "compared as U+2264 and U+2265, the glyphs the layer shows"},
@@ -145,10 +165,68 @@ uint8_t attribute(const VTermScreenCell &cell)
     return static_cast<uint8_t>(fg | bg << 4);
 }
 
+#ifdef VGATEXT_FB
+// The palette's colours, as a framebuffer shows entry n: the 16 in
+// xterm's order, the cube and the greys.
+uint32_t palette_rgb(int n)
+{
+    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (n < 16) {
+        const int *c = RGB16[ansi[n & 7] | (n & 8)];
+        return static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]);
+    }
+    if (n < 232) {
+        static const uint32_t level[6] = {0, 95, 135, 175, 215, 255};
+        n -= 16;
+        return level[n / 36] << 16 | level[n / 6 % 6] << 8 | level[n % 6];
+    }
+    const auto grey = static_cast<uint32_t>(8 + 10 * (n - 232));
+    return grey << 16 | grey << 8 | grey;
+}
+
+// What a framebuffer must show of a cell libvterm holds: its colours,
+// bold brightening the 8 base ones alone, reverse swapping the two, and
+// its underline and line through.
+reference::Look look_of(const VTermScreenCell &cell)
+{
+    const auto rgb = [](const VTermColor &c, uint32_t fallback, bool bright) {
+        if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c))
+            return fallback;
+        if (VTERM_COLOR_IS_INDEXED(&c))
+            return palette_rgb(bright && c.indexed.idx < 8 ? c.indexed.idx + 8 : c.indexed.idx);
+        return static_cast<uint32_t>(c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue);
+    };
+    uint32_t fg = rgb(cell.fg, 0xAAAAAA, cell.attrs.bold != 0), bg = rgb(cell.bg, 0, false);
+    if (cell.attrs.reverse)
+        std::swap(fg, bg);
+    if (cell.chars[0] == 0) // erased: see DEVIATIONS
+        return reference::Look{fg, bg, 0};
+    return reference::Look{fg, bg,
+                           (cell.attrs.underline != 0 ? PRINT_UNDERLINE : 0u) |
+                               (cell.attrs.strike != 0 ? PRINT_STRIKE : 0u)};
+}
+#endif
+
 class Both {
 public:
-    Both() { buffer = screen_.cells(); }
-    ~Both() { vterm_free(vt_); }
+#ifdef VGATEXT_FB
+    Both()
+    {
+        const PrintFramebuffer d = fb_.description();
+        if (print_attach_grid(&d, 1, memory_.at(), memory_.bytes()) != PRINT_FRAMEBUFFER_ATTACHED ||
+            print_columns != COLS || print_rows != ROWS)
+            std::abort();
+    }
+#else
+    Both()
+    {
+        buffer = screen_.cells();
+    }
+#endif
+    ~Both()
+    {
+        vterm_free(vt_);
+    }
     Both(const Both &) = delete;
     Both &operator=(const Both &) = delete;
 
@@ -191,6 +269,21 @@ public:
                     return why;
                 }
             }
+#ifdef VGATEXT_FB
+        // The pixels: every cell's exact colours and lines.
+        reference::looks.clear();
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+                reference::looks[static_cast<size_t>(r * COLS + c)] = look_of(cell);
+            }
+        const std::string drawn = reference::difference(LAYOUT, Shape{COLS, ROWS, 1}, fb_.pixels(),
+                                                        reinterpret_cast<const uint8_t *>(buffer));
+        reference::looks.clear();
+        if (!drawn.empty())
+            return "the framebuffer: " + drawn;
+#endif
         VTermPos at;
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
         // libvterm keeps a pending wrap on the last column, the console past it.
@@ -211,7 +304,12 @@ private:
 
     VTerm *vt_ = nullptr;
     VTermScreen *vs_ = nullptr;
+#ifdef VGATEXT_FB
+    GuardedFramebuffer fb_{LAYOUT};
+    GridMemory memory_{PRINT_GRID_BYTES(800, 600, 1)};
+#else
     GuardedScreen screen_{false};
+#endif
 };
 
 // A failing stream cut down to its shortest failing prefix of pieces.
@@ -236,8 +334,12 @@ std::string shortest(const std::vector<std::string> &pieces, Both &both)
 TEST(BesideLibvterm, RandomStreamsGiveTheSameCellsAndCursor)
 {
     Both both;
-    for (uint64_t seed = 1; seed <= 20000; ++seed) {
+    for (uint64_t seed = 1; seed <= SEEDS; ++seed) {
         Stream s{Rng{seed}, ""};
+#ifdef VGATEXT_FB
+        s.attributes = true;
+        s.rows = ROWS;
+#endif
         std::vector<std::string> pieces;
         for (int i = 0; i < 60; ++i) {
             const size_t before = s.bytes.size();
