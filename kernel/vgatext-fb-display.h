@@ -854,16 +854,22 @@ uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, size_t fal
     return uint64_t{color < PALETTE_COLORS ? color : fallback} << shift;
 }
 
-// The look print_pen gives a glyph.
-uint64_t pen_look()
+// The look print_pen gives a glyph stored in `attribute`: none where
+// the pen is the attribute's two colours of the 16 and no more, which
+// the cell shows as it is.
+uint64_t pen_look(uint8_t attribute)
 {
     const uint32_t foreground = __atomic_load_n(&print_pen.foreground, __ATOMIC_RELAXED),
-                   background = __atomic_load_n(&print_pen.background, __ATOMIC_RELAXED);
+                   background = __atomic_load_n(&print_pen.background, __ATOMIC_RELAXED),
+                   attributes = __atomic_load_n(&print_pen.attributes, __ATOMIC_RELAXED) & 0xFu;
+    if (foreground == (attribute & 0xFu) && background == uint32_t{attribute} >> 4 &&
+        attributes == 0)
+        return 0;
     const uint64_t colors =
         LOOK_RICH |
         look_color(foreground, FOREGROUND_SHIFT, LOOK_FG_RGB, DEFAULT_FOREGROUND_INDEX) |
         look_color(background, BACKGROUND_SHIFT, LOOK_BG_RGB, DEFAULT_BACKGROUND_INDEX);
-    return colors | uint64_t{__atomic_load_n(&print_pen.attributes, __ATOMIC_RELAXED) & 0xFu} << 8;
+    return colors | uint64_t{attributes} << 8;
 }
 
 // Palette entries changed, one bit each.
@@ -1107,7 +1113,7 @@ struct FramebufferScreen {
         do {
             g.color = color;
             if ((flags & PRINT_PEN) != 0 && g.cells != early_copy())
-                g.pen = pen_look();
+                g.pen = pen_look(g.color);
             __atomic_signal_fence(__ATOMIC_SEQ_CST);
         } while (g.color != __atomic_load_n(&color, __ATOMIC_RELAXED));
         return g;
