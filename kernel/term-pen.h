@@ -62,7 +62,7 @@ uint32_t from_256(unsigned n)
 // One of the 16 for a colour of the pen: the defaults as the text
 // screen's, light grey on black; the cube, the greys and 24-bit colours
 // the nearest.
-[[gnu::noinline]] uint8_t nearest_of(uint32_t color, uint8_t fallback)
+uint8_t nearest_found(uint32_t color, uint8_t fallback)
 {
     if ((color & 0x1000000u) != 0)
         return nearest(color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF);
@@ -75,6 +75,23 @@ uint32_t from_256(unsigned n)
     }
     const unsigned grey = 8 + 10 * (color - 232);
     return nearest(grey, grey, grey);
+}
+
+// The last colour found for a foreground and for a background, each one
+// word, as 1 << 40 | colour << 8 | the one of the 16: a search of the
+// palette for each SGR of a run in one colour is one compare.
+uint64_t last_found[2] = {};
+
+[[gnu::noinline]] uint8_t nearest_of(uint32_t color, uint8_t fallback)
+{
+    const uint64_t key = uint64_t{1} << 40 | uint64_t{color} << 8;
+    uint64_t &slot = last_found[fallback == PRINT_COLOR_BLACK ? 1 : 0];
+    const uint64_t found = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+    if ((found & ~uint64_t{0xFF}) == key)
+        return static_cast<uint8_t>(found);
+    const uint8_t best = nearest_found(color, fallback);
+    __atomic_store_n(&slot, key | best, __ATOMIC_RELAXED);
+    return best;
 }
 
 // The 16 and the defaults inline, the rest out of line.

@@ -145,6 +145,21 @@ bool looks_used = false;
 size_t look_offset = 0;
 bool looks_shifted = false;
 
+// Counts the changes to looks (notes, moves, turns of the ring), each
+// once it is made: a draw that finds the count as it was before it drew
+// a cell knows the cell's look is the one it drew.
+uint64_t look_changes = 0;
+
+void looks_changed()
+{
+    __atomic_fetch_add(&look_changes, 1, __ATOMIC_RELAXED);
+}
+
+uint64_t changes_now()
+{
+    return __atomic_load_n(&look_changes, __ATOMIC_RELAXED);
+}
+
 size_t ring(size_t index, size_t cells)
 {
     const size_t at = index + __atomic_load_n(&look_offset, __ATOMIC_RELAXED);
@@ -470,6 +485,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
                (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0);
     };
     const uint64_t before = start_drawing(index, index + 1);
+    uint64_t changes = changes_now();
     uint64_t look = with_cursor(value);
     for (;;) {
         if ((look & (CURSOR | LOOK_DRAWN)) != 0) [[unlikely]] {
@@ -484,9 +500,21 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
             uint64_t foreground = g.palette[attribute & 0xF],
                      background = g.palette[attribute >> 4];
             if (look != 0) {
-                const Colors colors = colors_of(g, look);
-                foreground = colors.foreground;
-                background = colors.background;
+                // Palette entries, and 24-bit colours where a pixel is
+                // 0xRRGGBB, here; the rest, and dim, out of line.
+                if ((look & LOOK_DIM) == 0 &&
+                    (g.rgb888 || (look & (LOOK_FG_RGB | LOOK_BG_RGB)) == 0)) {
+                    const auto field = [&g, look](unsigned shift, uint64_t rgb_bit) -> uint64_t {
+                        const uint64_t c = look >> shift & COLOR_MASK;
+                        return (look & rgb_bit) != 0 ? c : g.palette[c & (PIXEL_PALETTE - 1)];
+                    };
+                    foreground = field(FOREGROUND_SHIFT, LOOK_FG_RGB);
+                    background = field(BACKGROUND_SHIFT, LOOK_BG_RGB);
+                } else {
+                    const Colors colors = colors_of(g, look);
+                    foreground = colors.foreground;
+                    background = colors.background;
+                }
             }
             draw_cell(g, line, static_cast<uint8_t>(value), foreground, background);
         }
@@ -495,11 +523,17 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
         if ((look & ~CURSOR) != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
             __atomic_store_n(&g.record.drawn_looks[index], look & ~CURSOR, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
-        const uint64_t now_look = with_cursor(now);
+        const uint64_t now_changes = changes_now();
+        const uint64_t now_look =
+            now == value && now_changes == changes
+                ? (look & ~CURSOR) |
+                      (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0)
+                : with_cursor(now);
         if (now == value && now_look == look)
             break;
         value = now;
         look = now_look;
+        changes = now_changes;
     }
     end_drawing(before);
 }
@@ -545,14 +579,41 @@ uint64_t short_group_at(const uint16_t *at, size_t count)
 // none (0), the one they share, or MIXED where they differ, or where a
 // line drawn over a blank keeps the group from being a fill.
 constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are clear
+// The look the four cells from index on show while each holds `value`
+// (four of one cell, as a word), or MIXED where they differ: their
+// values a word at a time where their looks lie together in the ring.
+[[gnu::always_inline]] inline uint64_t shared_look(const Geometry &g, size_t index, uint64_t value)
+{
+    const size_t at = ring(index, g.record.cells);
+    if (at + GROUP <= g.record.cells) {
+        uint64_t made;
+        __builtin_memcpy(&made, g.record.makes + at, sizeof made);
+        if (made == value) {
+            const uint64_t *const looks = g.record.looks + at;
+            const uint64_t first = __atomic_load_n(&looks[0], __ATOMIC_RELAXED);
+            return __atomic_load_n(&looks[1], __ATOMIC_RELAXED) == first &&
+                           __atomic_load_n(&looks[2], __ATOMIC_RELAXED) == first &&
+                           __atomic_load_n(&looks[3], __ATOMIC_RELAXED) == first
+                       ? first
+                       : MIXED;
+        }
+        // No cell holding the value its look goes with: none has one.
+        const uint64_t differ = made ^ value;
+        if (((differ - 0x0001000100010001u) & ~differ & 0x8000800080008000u) == 0)
+            return 0;
+    }
+    const uint64_t first = look_at(g, index, static_cast<uint16_t>(value));
+    for (size_t k = 1; k < GROUP; ++k)
+        if (look_at(g, index + k, static_cast<uint16_t>(value >> (16 * k))) != first)
+            return MIXED;
+    return first;
+}
+
 [[gnu::noinline]] uint64_t group_look(const Geometry &g, size_t index, uint64_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
         return 0;
-    const uint64_t first = look_at(g, index, static_cast<uint16_t>(value));
-    for (size_t k = 1; k < GROUP; ++k)
-        if (look_at(g, index + k, static_cast<uint16_t>(value)) != first)
-            return MIXED;
+    const uint64_t first = shared_look(g, index, value);
     return (first & (LOOK_UNDERLINE | LOOK_STRIKE)) != 0 && (first & LOOK_HIDDEN) == 0 ? MIXED
                                                                                        : first;
 }
@@ -591,15 +652,28 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
                          : uint64_t{g.palette[value >> 12]},
                to - from);
     __atomic_signal_fence(__ATOMIC_SEQ_CST);
-    for (size_t i = first + from; i < first + to; ++i)
+    const uint64_t values = 0x0001000100010001u * value;
+    for (size_t i = first + from; i < first + to; ++i) {
+        if (i % GROUP == 0 && i + GROUP <= first + to) {
+            __builtin_memcpy(g.drawn + i, &values, sizeof values); // four records, each whole
+            i += GROUP - 1;
+            continue;
+        }
         __atomic_store_n(&g.drawn[i], value, __ATOMIC_RELAXED);
+    }
     const bool looks = __atomic_load_n(&looks_used, __ATOMIC_RELAXED);
     if (looks)
         for (size_t i = first + from; i < first + to; ++i)
             __atomic_store_n(&g.record.drawn_looks[i], look, __ATOMIC_RELAXED);
-    for (size_t i = first + from; i < first + to; ++i)
+    for (size_t i = first + from; i < first + to; ++i) {
+        if (i % GROUP == 0 && i + GROUP <= first + to && group_at(cells + i) == values &&
+            (!looks || shared_look(g, i, values) == look)) {
+            i += GROUP - 1;
+            continue;
+        }
         if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != look))
             touched(i, 1);
+    }
     // A call nested in the fill may have put the cursor on one of them.
     if (const size_t at = __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
         at >= first + from && at < first + to)
@@ -978,6 +1052,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     if (look != 0)
         __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
     note_cell(l, index, ring(index, l.cells), cell_at(cells, index), value, look);
+    looks_changed();
 }
 
 [[gnu::noinline]] void note(const Char *cells, const Looks &l, size_t index, size_t count,
@@ -989,6 +1064,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
         note_run<true>(cells, l, index, count, look, glyphs, attribute);
     else
         note_run<false>(cells, l, index, count, look, glyphs, attribute);
+    looks_changed();
 }
 
 // Before count cells move from index `from` to `to`: their looks and
@@ -1009,6 +1085,7 @@ void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t
 [[gnu::noinline]] void move_looks(const Char *cells, const Looks &l, size_t grid, size_t to,
                                   size_t from, size_t count)
 {
+    looks_changed();
     if (to < from) {
         for (size_t i = 0; i < count; ++i)
             move_look(cells, l, grid, to + i, from + i);
@@ -1025,6 +1102,7 @@ void turn_looks(size_t by, size_t grid)
     const size_t now = __atomic_load_n(&look_offset, __ATOMIC_RELAXED) + by;
     __atomic_store_n(&look_offset, now < grid ? now : now - grid, __ATOMIC_RELAXED);
     __atomic_store_n(&looks_shifted, true, __ATOMIC_RELAXED);
+    looks_changed();
 }
 
 // The cells are the grid's (or wherever the kernel points buffer); the
@@ -1135,7 +1213,11 @@ struct FramebufferScreen {
         // The attached grid's, which a nested attach may have replaced:
         // no index past its cells.
         const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
-        if (l != nullptr && g.cells != early_copy() && index + count <= l->cells)
+        if (l == nullptr || g.cells == early_copy() || index + count > l->cells)
+            return;
+        if (count == 1 && glyphs != nullptr) // a character of its own, as UTF-8 is stored
+            note_glyph(g.cells, *l, index, g.pen, cell(static_cast<uint8_t>(*glyphs), attribute));
+        else
             note(g.cells, *l, index, count,
                  glyphs == nullptr && g.pen != 0 ? g.pen & ~LOOK_DRAWN : g.pen, glyphs, attribute);
     }
