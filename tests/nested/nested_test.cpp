@@ -212,6 +212,24 @@ const Nested NESTEDS[] = {
     // ended.
     {"print_show", [](TestDrive &) { print_show(); }, false},
     {"print_hold", [](TestDrive &) { print_hold(); }, false},
+    // Cell 41 of the bottom row, where the cursor rows' print_char moves
+    // the cursor, given 24-bit colours and the glyph and attribute it
+    // holds: the cells keep their values, and the framebuffer must show
+    // the colours once the outer call returns, however far it had drawn
+    // the cell.
+    {"a cell's colours changed, its glyph kept",
+     [](TestDrive &) {
+         const size_t r = print_rows - 1, c = 41;
+         const Char kept = buffer[r * print_columns + c];
+         const uint8_t saved_color = color;
+         const PrintPen saved_pen = print_pen;
+         color = kept.color;
+         print_pen = PrintPen{PRINT_RGB(0x12, 0x34, 0x56), PRINT_RGB(0x65, 0x43, 0x21), 0};
+         print_glyphs(r, c, reinterpret_cast<const char *>(&kept.character), 1, PRINT_PEN);
+         color = saved_color;
+         print_pen = saved_pen;
+         reference::looks[r * print_columns + c] = reference::Look{0x123456, 0x654321, 0};
+     }, false},
 #endif
 };
 // clang-format on
@@ -320,6 +338,8 @@ bool drawn_row(const Outer &outer, const Nested &nested, const char *screen)
     // Every instruction: the cursor's cell is read and placed in a few.
     // The scroll's, whose fills go round the cursor, by the one nested
     // call that moves it back to where the fills are.
+    if (n == "a cell's colours changed, its glyph kept")
+        return on == "aligned screen" && o == "cursor: print_char in the middle of the bottom row";
     if (cursor_outer(outer))
         return on == "aligned screen" && (n == "a line ending in a newline" ||
                                           (o != "cursor: print_char on a full bottom row" &&
