@@ -80,7 +80,7 @@ help:
 	@echo 'make run-uefi      the same under UEFI firmware, on a framebuffer (VNC on localhost:5900 without X)'
 	@echo 'make debug         the demo held for gdb on localhost:1234; prints the gdb command'
 	@echo 'make iso           $(BUILD)/vostel-demo.iso, for QEMU or a USB stick (BIOS and UEFI)'
-	@echo 'make screenshot    docs/demo.png, taken from the demo in QEMU'
+	@echo 'make screenshot    docs/demo.png and docs/demo-uefi.png, taken from the demo in QEMU'
 	@echo 'make smp-rate      how often the several-CPU storm catches a console that reads its cursor again (SMP_RUNS=20)'
 	@echo 'make fuzz          fuzz the console, then the formatter, for FUZZ_SECONDS (60) each in FUZZ_JOBS processes (one a core)'
 	@echo 'make format        apply .clang-format to the C, C++ and header files'
@@ -359,8 +359,9 @@ debug: $(BUILD)/vostel-demo.iso
 	./scripts/run-demo --debug $<
 
 screenshot: $(BUILD)/vostel-demo.iso
-	@./scripts/need qemu-system-x86_64
+	@./scripts/need qemu-system-x86_64 $(UEFI_TOOLS)
 	./scripts/run-demo --screenshot docs/demo.png $<
+	./scripts/run-demo --uefi --screenshot docs/demo-uefi.png $<
 
 # ---------------------------------------------------------------------------
 # Tests. `make test` checks the GCC and the Clang build of everything, then

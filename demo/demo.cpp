@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t SCROLL_LINES = 40;
 
+bool on_framebuffer = false;
+
 // A full grid's cells and record, for framebuffers up to 1920x1200.
 uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1200, 1) / sizeof(uint64_t)];
 
@@ -60,18 +62,67 @@ void rule(int n)
         print_term_str("\xE2\x94\x80");
 }
 
+// A row of the box: its left edge, then the cursor at column 3.
+void box_row()
+{
+    print_term_str("\x1b[33m\xE2\x94\x82\x1b[m ");
+}
+
+// Its right edge, at column 78, and the next row.
+void box_row_end()
+{
+    print_term_str("\x1b[m\x1b[33m\x1b[78G\xE2\x94\x82\r\n");
+}
+
+// 74 cells of xterm's 256 colours as backgrounds: 50 of the cube's 216,
+// evenly spread, and its 24 greys.
+void colour_strip()
+{
+    box_row();
+    char sgr[24];
+    for (unsigned i = 0; i < 74; ++i) {
+        const unsigned n = i < 50 ? 16 + i * 215 / 49 : 232 + (i - 50);
+        print_term(sgr, print_snformat(sgr, sizeof sgr, "\x1b[48;5;%um ", n));
+    }
+    box_row_end();
+}
+
+// 74 cells of a 24-bit gradient, red to blue through green, each a
+// colour of its own.
+void gradient()
+{
+    box_row();
+    char sgr[32];
+    for (unsigned i = 0; i < 74; ++i) {
+        const unsigned t = i * 510 / 73; // 0 to 510
+        const unsigned red = t < 255 ? 255 - t : 0, green = t < 255 ? t : 510 - t,
+                       blue = t < 255 ? 0 : t - 255;
+        print_term(sgr, print_snformat(sgr, sizeof sgr, "\x1b[48;2;%u;%u;%um ", red, green, blue));
+    }
+    box_row_end();
+}
+
 // Through the terminal layer, as a program's output would come: a box in
-// UTF-8 with 256-colour and 24-bit SGR inside it, placed with CHA.
+// UTF-8 with 256-colour and 24-bit SGR and the attributes inside it,
+// placed with CHA; on a framebuffer, which shows them as themselves, a
+// strip of the 256 colours and a 24-bit gradient too.
 void terminal_box()
 {
     print_term_str("\x1b[33m\xE2\x94\x8C\xE2\x94\x80 print_term ");
     rule(63);
+    print_term_str("\xE2\x94\x90\r\n");
+    box_row();
     print_term_str(
-        "\xE2\x94\x90\r\n\xE2\x94\x82 "
         "\x1b[38;5;196m256\x1b[38;5;208m-\x1b[38;5;226mcol\x1b[38;5;46mour\x1b[m "
         "\x1b[38;2;80;160;255mand 24-bit\x1b[m SGR, \x1b[1mbold\x1b[22m, \x1b[7mreverse\x1b[27m, "
-        "UTF-8: \xC3\xA9 \xCF\x80 \xC2\xB0 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88"
-        "\x1b[33m\x1b[78G\xE2\x94\x82\r\n\xE2\x94\x94");
+        "\x1b[4munderline\x1b[24m, UTF-8: \xC3\xA9 \xCF\x80 "
+        "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88");
+    box_row_end();
+    if (on_framebuffer && print_rows > 25) {
+        colour_strip();
+        gradient();
+    }
+    print_term_str("\x1b[33m\xE2\x94\x94");
     rule(76);
     print_term_str("\xE2\x94\x98\x1b[m\r\n");
 }
@@ -92,7 +143,6 @@ void status_line(size_t lines)
 }
 
 uint8_t foreground = PRINT_COLOR_WHITE, background = PRINT_COLOR_BLACK;
-bool on_framebuffer = false;
 
 void set_colors(uint8_t fg, uint8_t bg)
 {
@@ -132,12 +182,10 @@ void erase()
 [[noreturn]] void type_on_the_console()
 {
     for (;;) {
-        // The blinking hardware cursor under the console's, on the text
-        // screen; a framebuffer has no such cursor.
-        if (!on_framebuffer) {
-            print_cursor_move();
-            print_cursor_show();
-        }
+        // The cursor after the prompt: the hardware's blinking one on the
+        // text screen, the one the console draws on a framebuffer.
+        print_cursor_move();
+        print_cursor_show();
         const Key key = keyboard_next();
         switch (key.kind) {
         case KEY_BYTE:
