@@ -112,11 +112,25 @@ void put(State &s, char character)
     ++s.col;
 }
 
-// Hands what an operation printed to the mirror, if one is set, read once.
-void mirror(const char *text, size_t length, uint8_t attribute)
+// Hands what an operation printed to the mirror, if one is set, read
+// once: the one that takes the pen, where it is set, with the pen the
+// cells took, if any.
+void mirror(const char *text, size_t length, uint8_t attribute, const PrintPen *pen = nullptr)
 {
-    if (auto *const to = print_mirror; to != nullptr && length != 0)
+    if (length == 0)
+        return;
+    if (auto *const with_pen = print_mirror_pen; with_pen != nullptr)
+        with_pen(text, length, attribute, pen);
+    else if (auto *const to = print_mirror; to != nullptr)
         to(text, length, attribute);
+}
+
+// The same for a cell operation's grid: with its pen, where its cells
+// took one.
+void mirror(const char *text, size_t length, uint8_t attribute, const Grid &g)
+{
+    PrintPen pen;
+    mirror(text, length, attribute, Display::pen_of(g, pen) ? &pen : nullptr);
 }
 
 // What a call tells a screen mirror, once its cells are stored: nothing,
@@ -394,9 +408,8 @@ template <class Text> void write(Text text)
         Display::set_col(s.grid, s.col);
     else
         write_rest(s.grid, s.row, s.col, s.color, text);
-    if (auto *const to = print_mirror; to != nullptr)
-        if (const size_t n = length(whole); n != 0)
-            to(whole.next, n, s.color);
+    if (print_mirror != nullptr || print_mirror_pen != nullptr)
+        mirror(whole.next, length(whole), s.color);
     if (const PrintScreenMirror *const screen = print_screen_mirror; screen != nullptr)
         if (const size_t n = length(whole); n != 0)
             screen->text(s.row, start, whole.next, n, s.color);
@@ -513,7 +526,7 @@ size_t glyphs_with(Report report, size_t r, size_t c, const char *glyphs, size_t
             Glyphs text{glyphs, glyphs + length};
             stored = run(g, r, attribute, c, text) - c;
         }
-        mirror(glyphs, stored, attribute);
+        mirror(glyphs, stored, attribute, g);
         if (stored != 0)
             report([&](const PrintScreenMirror &m) { m.glyphs(r, c, glyphs, stored, attribute); });
     }
@@ -578,6 +591,7 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = DEFAULT_COLOR;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+void (*print_mirror_pen)(const char *, size_t, uint8_t, const PrintPen *) = nullptr;
 const PrintScreenMirror *print_screen_mirror = nullptr;
 PrintPen print_pen = {PRINT_COLOR_WHITE, PRINT_COLOR_BLACK, 0};
 VGATEXT_GRID_SIZE size_t print_columns = NUM_COLS;
@@ -656,6 +670,16 @@ size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, u
 void print_erase(size_t row, size_t col, size_t count, unsigned flags)
 {
     OVER_THE_MIRROR(erase_with, row, col, count, flags);
+}
+
+void print_mirrored(const char *text, size_t length, unsigned flags)
+{
+    // Blanks, as an erase stores them: the pen's colours alone.
+    const Grid g = Display::with_pen(Display::grid(), flags);
+    PrintPen pen;
+    const bool with_pen = Display::pen_of(g, pen);
+    pen.attributes = 0;
+    mirror(text, length, Display::attribute(g), with_pen ? &pen : nullptr);
 }
 
 void print_move(size_t row, size_t to, size_t from, size_t count, unsigned flags)

@@ -26,10 +26,13 @@ constexpr uint16_t DIVISOR_115200 = 1;      // of the 1.8432 MHz clock / 16
 // Polls of the line status before a byte is given up: far longer than a
 // byte takes at 115200 baud, short enough that a dead UART costs little.
 constexpr unsigned WAIT_POLLS = 100000;
-constexpr uint16_t NO_COLOR = 0x100; // before the first byte
+// The colour last sent, as a key: an attribute (0-255), a pen's key
+// (PEN_KEY, and its colours and attributes), or NO_COLOR, before the
+// first byte.
+constexpr uint64_t NO_COLOR = 0x100, PEN_KEY = uint64_t{1} << 60;
 
 uint16_t port_base;
-uint16_t sent_color = NO_COLOR;
+uint64_t sent_color = NO_COLOR;
 // Set when the transmitter did not become ready in time: from then on,
 // each byte looks once, and is dropped unless there is room.
 bool stalled;
@@ -63,8 +66,9 @@ void send(uint8_t byte)
         write_register(DATA, byte);
 }
 
-// "ESC [ fg ; bg m" for an attribute, into out_text; returns its length.
-size_t sgr(uint8_t attribute, char *out_text)
+// "ESC [ fg ; bg m" for an attribute, into out_text, "0 ;" first where
+// an attribute sent before is to end; returns its length.
+size_t sgr(uint8_t attribute, char *out_text, bool reset)
 {
     const uint8_t fg = attribute & 0xF, bg = attribute >> 4;
     const unsigned fg_code = (fg & 8 ? 90 : 30) + ANSI_ORDER[fg & 7];
@@ -72,10 +76,98 @@ size_t sgr(uint8_t attribute, char *out_text)
     size_t n = 0;
     out_text[n++] = '\x1b';
     out_text[n++] = '[';
+    if (reset) {
+        out_text[n++] = '0';
+        out_text[n++] = ';';
+    }
     n += decimal(fg_code, out_text + n);
     out_text[n++] = ';';
     n += decimal(bg_code, out_text + n);
     out_text[n++] = 'm';
+    return n;
+}
+
+// A colour of a pen as print_pen names it; one that is neither an index
+// nor PRINT_RGB is the default.
+uint32_t pen_color(uint32_t c, uint32_t fallback)
+{
+    return c <= PRINT_DEFAULT_BACKGROUND || (c & 0xFF000000u) == 0x1000000u ? c : fallback;
+}
+
+// The key of what an operation's cells show: their attribute, or the pen
+// where it is more than the attribute's two colours.
+uint64_t key_of(uint8_t attribute, const PrintPen *pen)
+{
+    if (pen == nullptr)
+        return attribute;
+    const uint32_t fg = pen_color(pen->foreground, PRINT_DEFAULT_FOREGROUND),
+                   bg = pen_color(pen->background, PRINT_DEFAULT_BACKGROUND),
+                   attributes = pen->attributes & 0xFu;
+    if (fg == (attribute & 0xFu) && bg == uint32_t{attribute} >> 4 && attributes == 0)
+        return attribute;
+    return PEN_KEY | uint64_t{fg} << 32 | uint64_t{bg & 0x1FFFFFFu} << 4 | attributes;
+}
+
+// One colour of an SGR, from base 30 (foreground) or 40: the 16 as 30-37
+// and 90-97, xterm's 256 as 38;5;n, a 24-bit one as 38;2;r;g;b, the
+// default 39.
+size_t sgr_color(uint32_t c, unsigned base, char *out)
+{
+    size_t n = 0;
+    if (c < 16)
+        return decimal((c & 8 ? base + 60 : base) + ANSI_ORDER[c & 7], out);
+    if (c >= 256 && c <= PRINT_DEFAULT_BACKGROUND)
+        return decimal(base + 9, out);
+    n += decimal(base + 8, out);
+    out[n++] = ';';
+    if (c < 256) {
+        out[n++] = '5';
+        out[n++] = ';';
+        return n + decimal(c, out + n);
+    }
+    out[n++] = '2';
+    for (unsigned shift = 16;; shift -= 8) {
+        out[n++] = ';';
+        n += decimal(c >> shift & 0xFF, out + n);
+        if (shift == 0)
+            return n;
+    }
+}
+
+// "ESC [ 0 ; attributes ; fg ; bg m" for a pen's key; a foreground that
+// is the default background, as a reverse of the defaults gives, goes
+// out as reverse (7) of the two. At most 48 bytes.
+size_t pen_sgr(uint64_t key, char *out)
+{
+    uint32_t fg = static_cast<uint32_t>(key >> 32 & 0x1FFFFFFu),
+             bg = static_cast<uint32_t>(key >> 4 & 0x1FFFFFFu);
+    const auto attributes = static_cast<unsigned>(key & 0xF);
+    size_t n = 0;
+    out[n++] = '\x1b';
+    out[n++] = '[';
+    out[n++] = '0';
+    constexpr struct {
+        unsigned bit;
+        char code;
+    } CODES[] = {
+        {PRINT_UNDERLINE, '4'}, {PRINT_STRIKE, '9'}, {PRINT_DIM, '2'}, {PRINT_HIDDEN, '8'}};
+    for (const auto &code : CODES)
+        if ((attributes & code.bit) != 0) {
+            out[n++] = ';';
+            out[n++] = code.code;
+        }
+    if (fg == PRINT_DEFAULT_BACKGROUND || bg == PRINT_DEFAULT_FOREGROUND) {
+        const uint32_t swap = fg;
+        fg = bg;
+        bg = swap;
+        out[n++] = ';';
+        out[n++] = '7';
+    }
+    out[n++] = ';';
+    n += sgr_color(fg == PRINT_DEFAULT_BACKGROUND ? PRINT_DEFAULT_FOREGROUND : fg, 30, out + n);
+    out[n++] = ';';
+    n += sgr_color(bg == PRINT_DEFAULT_FOREGROUND ? PRINT_DEFAULT_BACKGROUND : bg, 40, out + n);
+    out[n++] = 'm';
     return n;
 }
 
@@ -98,27 +190,32 @@ void send_glyph(uint8_t byte)
     }
 }
 
-// The SGR of a colour other than the last one sent, whole.
-[[gnu::noinline]] void send_color(uint8_t attribute)
+// The SGR of a colour other than the last one sent, whole: an
+// attribute's, or a pen's key's.
+[[gnu::noinline]] void send_color(uint64_t key)
 {
-    char text[12];
-    const size_t n = sgr(attribute, text);
+    char text[48];
+    const uint64_t was = __atomic_load_n(&sent_color, __ATOMIC_RELAXED);
+    const size_t n = (key & PEN_KEY) != 0 ? pen_sgr(key, text)
+                                          : sgr(static_cast<uint8_t>(key), text,
+                                                (was & PEN_KEY) != 0 && (was & 0xF) != 0);
     for (size_t i = 0; i < n; ++i)
         send(static_cast<uint8_t>(text[i]));
-    __atomic_store_n(&sent_color, attribute, __ATOMIC_RELAXED);
+    __atomic_store_n(&sent_color, key, __ATOMIC_RELAXED);
 }
 
 // Each byte goes out with interrupts held off, from the check of the
 // colour last sent to the byte's last UTF-8 byte: a handler that prints
 // comes before that check or after the byte, so that neither its bytes nor
 // its colour land between a byte and the SGR it is sent in.
-void mirror(const char *text, size_t length, uint8_t attribute)
+void mirror_pen(const char *text, size_t length, uint8_t attribute, const PrintPen *pen)
 {
+    const uint64_t key = key_of(attribute, pen);
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<uint8_t>(text[i]);
         const uint64_t flags = interrupts_off();
-        if (__atomic_load_n(&sent_color, __ATOMIC_RELAXED) != attribute)
-            send_color(attribute);
+        if (__atomic_load_n(&sent_color, __ATOMIC_RELAXED) != key)
+            send_color(key);
         if (printable(byte)) [[likely]] {
             send(byte);
         } else if (byte == '\n') {
@@ -496,6 +593,7 @@ bool set_up(uint16_t port)
     if (!first || read_at(port, SCRATCH) != 0xA5)
         return false;
     print_mirror = nullptr; // while the port changes
+    print_mirror_pen = nullptr;
     print_screen_mirror = nullptr;
     port_base = port;
     write_register(INTERRUPTS, 0);
@@ -521,7 +619,7 @@ int print_serial_attach(uint16_t port)
 {
     if (!set_up(port))
         return PRINT_SERIAL_NO_UART;
-    print_mirror = mirror;
+    print_mirror_pen = mirror_pen;
     return PRINT_SERIAL_ATTACHED;
 }
 
@@ -558,6 +656,7 @@ void print_serial_redraw(void)
 void print_serial_detach(void)
 {
     print_mirror = nullptr;
+    print_mirror_pen = nullptr;
     print_screen_mirror = nullptr;
 }
 

@@ -6,11 +6,18 @@
  * 0xC4 as U+2500; 0x00 as a space, 0xFF as U+00A0), so that no printed
  * byte reaches the terminal as a control. Each change of colour goes out
  * as one ANSI SGR sequence before the next byte (30-37 and 40-47, 90-97
- * and 100-107 for the bright colours). On one CPU, a byte, its colour
+ * and 100-107 for the bright colours). Text whose cells a framebuffer
+ * shows in a pen's own colours (vgatext.h's print_pen, as the terminal
+ * layer gives it) goes out in them: "ESC [ 0", its attributes (4
+ * underline, 9 a line through, 2 dim, 8 hidden), then each colour as
+ * 30-37 and 90-97 (40-47, 100-107), 38;5;n (48;5;n) for xterm's 256,
+ * 38;2;r;g;b (48;2;r;g;b) for 24 bits, 39 (49) for the default, with 7
+ * where the foreground is the default background; the next colour of
+ * the 16 after attributes starts with "0;". On one CPU, a byte, its colour
  * check and any SGR before it go out with interrupts held off, so that a
  * handler that prints comes before or after them, never between. It sets
- * the console's print_mirror; the kernel must let port I/O through (ring 0
- * does). Every wait for the transmitter is bounded: a UART that stops
+ * the console's print_mirror_pen; the kernel must let port I/O through
+ * (ring 0 does). Every wait for the transmitter is bounded: a UART that stops
  * answering loses bytes, and never hangs the kernel. There is no lock:
  * calls on several CPUs may interleave their bytes.
  *
@@ -76,7 +83,8 @@ int print_serial_attach_screen(uint16_t port, size_t columns, size_t rows);
  * nothing otherwise. */
 void print_serial_redraw(void);
 
-/* Stops the mirror: print_mirror and print_screen_mirror are null again. */
+/* Stops the mirror: print_mirror, print_mirror_pen and print_screen_mirror
+ * are null again. */
 void print_serial_detach(void);
 
 /* What a result of print_serial_attach says, as a constant string:

@@ -857,8 +857,8 @@ void Terminal::reverse_index()
 void Terminal::tab(size_t to)
 {
     static constexpr char SPACES[TAB] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    if (auto *const mirror = print_mirror; mirror != nullptr && to > c)
-        mirror(SPACES, to - c, color);
+    if ((print_mirror != nullptr || print_mirror_pen != nullptr) && to > c)
+        print_mirrored(SPACES, to - c, PRINT_PEN);
     c = to;
 }
 
@@ -867,8 +867,8 @@ void Terminal::newline()
 {
     c = 0;
     index();
-    if (auto *const to = print_mirror; to != nullptr)
-        to("\n", 1, color);
+    if (print_mirror != nullptr || print_mirror_pen != nullptr)
+        print_mirrored("\n", 1, PRINT_PEN);
 }
 
 void Terminal::save()

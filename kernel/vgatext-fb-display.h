@@ -1197,6 +1197,21 @@ struct FramebufferScreen {
         return g;
     }
     static uint8_t attribute(const Grid &g) { return g.color; }
+    // The pen the operation's cells take, as print_pen names it, where
+    // they take one other than `color`'s.
+    static bool pen_of(const Grid &g, PrintPen &pen)
+    {
+        if (g.pen == 0)
+            return false;
+        const auto color_of = [&g](unsigned shift, uint64_t rgb_bit) {
+            const auto field = static_cast<uint32_t>(g.pen >> shift & COLOR_MASK);
+            return (g.pen & rgb_bit) != 0 ? 0x1000000u | field : field;
+        };
+        pen = PrintPen{color_of(FOREGROUND_SHIFT, LOOK_FG_RGB),
+                       color_of(BACKGROUND_SHIFT, LOOK_BG_RGB),
+                       static_cast<uint32_t>(g.pen >> 8 & 0xF)};
+        return true;
+    }
     template <class To, class Value> static void store(To *to, Value value, const Grid &g)
     {
         *to = value;

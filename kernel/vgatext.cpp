@@ -49,6 +49,8 @@ struct TextScreen {
     static void noted(const Grid &, size_t, size_t, const char *, uint8_t) {}
     static void noted_glyph(const Grid &, size_t, uint16_t) {}
     static Grid with_pen(Grid g, unsigned) { return g; }
+    // The text screen shows `color` alone: no pen for the mirror.
+    static bool pen_of(const Grid &, PrintPen &) { return false; }
     // The colour a cell operation stores in.
     static uint8_t attribute(const Grid &) { return color; }
     // The palette the hardware's DAC has is not ours to change.

@@ -46,6 +46,8 @@
 #define print_pen vgatext_print_pen
 #define print_set_palette vgatext_print_set_palette
 #define print_set_colors vgatext_print_set_colors
+#define print_mirror_pen vgatext_print_mirror_pen
+#define print_mirrored vgatext_print_mirrored
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -291,6 +293,24 @@ typedef struct PrintPen {
 } PrintPen;
 /* NOLINTNEXTLINE(bugprone-dynamic-static-initializers) */
 extern PrintPen print_pen;
+
+/* print_mirror with the pen the cells took: null until the kernel sets
+ * it; where it is set, every operation calls it instead of print_mirror,
+ * with the same bytes and colour, and `pen` null where the cells show
+ * `color` alone (on the text screen always, and for the operations
+ * without PRINT_PEN), or else the colours and attributes they show, as
+ * print_pen names them. A pen whose colours are those of `color`, with
+ * no attribute, may be given or null. The pen is the operation's, gone
+ * once the call returns. vgaserial.h's log mode sets it. */
+/* NOLINTNEXTLINE(bugprone-dynamic-static-initializers) */
+extern void (*print_mirror_pen)(const char *text, size_t length, uint8_t color,
+                                const PrintPen *pen);
+
+/* Hands text to print_mirror_pen or print_mirror as print_erase with
+ * these flags (PRINT_PEN) would its blanks, in the pen's colours alone,
+ * storing nothing: for a layer whose moves stand for text in a log, as
+ * the terminal's tabs and newlines do. */
+void print_mirrored(const char *text, size_t length, unsigned flags);
 
 /* The palette that colour indexes name: entries 0 to 255, and the
  * default foreground and background, PRINT_DEFAULT_FOREGROUND and

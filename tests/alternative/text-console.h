@@ -23,6 +23,7 @@ size_t col = 0;
 size_t row = 0;
 uint8_t color = PRINT_COLOR_WHITE + PRINT_COLOR_BLACK * 16;
 void (*print_mirror)(const char *, size_t, uint8_t) = nullptr;
+void (*print_mirror_pen)(const char *, size_t, uint8_t, const PrintPen *) = nullptr;
 const PrintScreenMirror *print_screen_mirror = nullptr;
 PrintPen print_pen = {PRINT_COLOR_WHITE, PRINT_COLOR_BLACK, 0};
 VGATEXT_GRID_SIZE size_t print_columns = 80;
@@ -99,12 +100,32 @@ static void echo_screen(size_t at_row, size_t at_col, const char *text, size_t l
         s->text(at_row, at_col, text, length, in_color);
 }
 
+// The pen the cells of an operation with these flags show, for the
+// mirror: on the framebuffer console that builds this file, given there;
+// here, none.
+#ifndef MIRROR_PEN
+#define MIRROR_PEN(flags, glyph) \
+    ((void)(flags), (void)(glyph), static_cast<const PrintPen *>(nullptr))
+#endif
+
 // Each operation's bytes, once, after they are on the screen.
-static void echo(const char *text, size_t length, uint8_t in_color)
+static void echo(const char *text, size_t length, uint8_t in_color, const PrintPen *pen = nullptr)
 {
+    if (length == 0)
+        return;
+    if (void (*to_pen)(const char *, size_t, uint8_t, const PrintPen *) = print_mirror_pen;
+        to_pen != nullptr) {
+        to_pen(text, length, in_color, pen);
+        return;
+    }
     void (*to)(const char *, size_t, uint8_t) = print_mirror;
-    if (to != nullptr && length > 0)
+    if (to != nullptr)
         to(text, length, in_color);
+}
+
+extern "C" void print_mirrored(const char *text, size_t length, unsigned flags)
+{
+    echo(text, length, color, MIRROR_PEN(flags, false));
 }
 
 // Out of line, as a plain build leaves it: the caller reads col and row
@@ -198,7 +219,7 @@ CONSOLE_OPERATION size_t print_glyphs(size_t at_row, size_t at_col, const char *
         put_cell(at_col + n, at_row, Char{static_cast<uint8_t>(glyphs[n]), was}, false);
         n++;
     }
-    echo(glyphs, n, was);
+    echo(glyphs, n, was, MIRROR_PEN(flags, true));
     if (const PrintScreenMirror *s = screen(); s != nullptr && n > 0)
         s->glyphs(at_row, at_col, glyphs, n, was);
     return n;

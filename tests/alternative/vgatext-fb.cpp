@@ -48,6 +48,20 @@ static void look_copied(size_t to, size_t from)
 #define STORED(index, blank) look_stored(index, blank)
 #define COPIED(to, from) look_copied(to, from)
 
+// The pen for the mirror: print_pen's colours, and a glyph's attributes
+// too, once a framebuffer shows looks.
+static PrintPen mirrored_pen;
+static const PrintPen *mirror_pen(unsigned flags, bool glyph)
+{
+    if ((flags & PRINT_PEN) == 0 || !attached_yet)
+        return nullptr;
+    mirrored_pen = print_pen;
+    if (!glyph)
+        mirrored_pen.attributes = 0;
+    return &mirrored_pen;
+}
+#define MIRROR_PEN(flags, glyph) mirror_pen(flags, glyph)
+
 // The text console's operations under other names, private to this file
 // and wrapped below.
 #define CONSOLE_OPERATION static

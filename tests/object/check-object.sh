@@ -99,6 +99,7 @@ else
     exports='the console names: operations in text, buffer, color and the grid size in data, col, row and the mirrors zeroed'
     expected_symbols='B col
 B print_mirror
+B print_mirror_pen
 B print_screen_mirror
 B row
 D buffer
@@ -114,6 +115,7 @@ T print_drawn_cursor
 T print_erase'"$grid_bytes"'
 T print_glyphs
 T print_hold
+T print_mirrored
 T print_move
 T print_newline
 T print_scroll_down

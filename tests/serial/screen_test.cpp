@@ -409,6 +409,161 @@ TEST(ScreenModeTabs, TextAfterATabLandsAtItsStop)
     EXPECT_EQ(buffer[8].character, 'A');
 }
 
+// The log mode, the terminal's text read by libvterm: lines of text in
+// the 16 colours, xterm's 256, 24 bits and the defaults, underlined,
+// struck, hidden, from column 0 of a cleared screen. On a framebuffer,
+// which shows each colour as itself, the log read by libvterm shows each
+// cell as a libvterm that reads the stream itself does; on the text
+// screen, the 16 colours alone.
+#ifdef VGATEXT_FB
+std::string color_name(const VTermColor &c)
+{
+    char name[24];
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return "default";
+    if (VTERM_COLOR_IS_INDEXED(&c))
+        std::snprintf(name, sizeof name, "index %d", c.indexed.idx);
+    else
+        std::snprintf(name, sizeof name, "#%02x%02x%02x", c.rgb.red, c.rgb.green, c.rgb.blue);
+    return name;
+}
+
+std::string cell_name(const VTermScreenCell &cell)
+{
+    return "'" + std::string(1, static_cast<char>(cell.chars[0] != 0 ? cell.chars[0] : ' ')) +
+           "' " + color_name(cell.fg) + " on " + color_name(cell.bg) +
+           (cell.attrs.underline != 0 ? ", underlined" : "") +
+           (cell.attrs.strike != 0 ? ", struck" : "");
+}
+#endif
+
+// The first sequence of a log that is not an SGR of digits and ';', or "".
+std::string not_sgr(const std::string &log)
+{
+    for (size_t at = log.find('\x1b'); at != std::string::npos; at = log.find('\x1b', at + 1)) {
+        size_t end = at + 1;
+        if (end < log.size() && log[end] == '[')
+            for (++end;
+                 end < log.size() &&
+                 (std::isdigit(static_cast<unsigned char>(log[end])) != 0 || log[end] == ';');)
+                ++end;
+        if (end >= log.size() || log[end] != 'm' || log[at + 1] != '[')
+            return log.substr(at, 12);
+    }
+    return "";
+}
+
+TEST(LogMode, TextGoesOutInTheColoursTheScreenShows)
+{
+    static const char *const SGRS[] = {"0",
+                                       "31",
+                                       "42",
+                                       "94",
+                                       "105",
+                                       "39",
+                                       "49",
+                                       "38;5;1",
+                                       "38;5;16",
+                                       "48;5;202",
+                                       "38;5;244",
+                                       "38;2;18;52;86",
+                                       "48;2;250;128;4",
+                                       "38;2;0;0;0",
+                                       "4",
+                                       "21",
+                                       "24",
+                                       "9",
+                                       "29",
+                                       "8",
+                                       "28",
+                                       "2",
+                                       "22"};
+    Console console;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        Stream random{Rng{seed}, ""};
+        std::string stream = "\x1b[0m\x1b[H\x1b[2J";
+        for (int line = 0; line < 12; ++line) {
+            for (size_t width = 0; width < 60;) {
+                stream += "\x1b[";
+                stream += SGRS[random.below(std::size(SGRS))];
+                stream += 'm';
+                const size_t n = 1 + random.below(6);
+                for (size_t i = 0; i < n; ++i)
+                    stream +=
+                        static_cast<char>(random.below(3) == 0 ? ' ' : 'a' + random.below(26));
+                width += n;
+            }
+            stream += "\r\n";
+        }
+        print_term_reset();
+        print_term_str("\x1b[0m\x1b[H\x1b[2J");
+        sent.clear();
+        ASSERT_EQ(print_serial_attach(COM1), PRINT_SERIAL_ATTACHED);
+        print_term(stream.data(), stream.size());
+        print_serial_detach();
+        EXPECT_EQ(not_sgr(sent), "") << "seed " << seed;
+#ifdef VGATEXT_FB
+        const int rows = static_cast<int>(print_rows), columns = static_cast<int>(print_columns);
+        VTerm *const direct = vterm_new(rows, columns), *const logged = vterm_new(rows, columns);
+        for (VTerm *vt : {direct, logged}) {
+            vterm_set_utf8(vt, 1);
+            vterm_screen_reset(vterm_obtain_screen(vt), 1);
+        }
+        vterm_input_write(direct, stream.data(), stream.size());
+        vterm_input_write(logged, sent.data(), sent.size());
+        std::string first;
+        for (int r = 0; r < rows && first.empty(); ++r)
+            for (int c = 0; c < columns && first.empty(); ++c) {
+                VTermScreenCell want{}, got{};
+                vterm_screen_get_cell(vterm_obtain_screen(direct), VTermPos{r, c}, &want);
+                vterm_screen_get_cell(vterm_obtain_screen(logged), VTermPos{r, c}, &got);
+                want.attrs.underline = want.attrs.underline != 0; // 21 is a double one
+                if (cell_name(want) != cell_name(got))
+                    first = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " +
+                            cell_name(got) + ", the stream's " + cell_name(want);
+            }
+        vterm_free(direct);
+        vterm_free(logged);
+        EXPECT_EQ(first, "") << "seed " << seed;
+#else
+        EXPECT_EQ(sent.find("\x1b[0"), std::string::npos) << "seed " << seed << ": " << sent;
+        EXPECT_EQ(sent.find("8;"), std::string::npos) << "seed " << seed << ": " << sent;
+#endif
+    }
+}
+
+// Each form the log sends a pen in, as its header lays them out; on the
+// text screen, the nearest of the 16 alone.
+TEST(LogMode, EachFormOfAPenAsTheHeaderSays)
+{
+    struct Case {
+        const char *stream, *framebuffer, *text_screen;
+    };
+    const Case CASES[] = {
+        {"\x1b[38;2;1;2;3mx", "\x1b[0;38;2;1;2;3;49mx", "\x1b[30;40mx"},
+        {"\x1b[48;5;17mx", "\x1b[0;39;48;5;17mx", "\x1b[37;44mx"},
+        {"\x1b[4;9;2;8;31mx", "\x1b[0;4;9;2;8;31;49mx", "\x1b[31;40mx"},
+        {"\x1b[7mx", "\x1b[0;7;39;49mx", "\x1b[30;47mx"},
+        {"\x1b[31;40mx\x1b[4my\x1b[24mz", "\x1b[31;40mx\x1b[0;4;31;40my\x1b[0;31;40mz",
+         "\x1b[31;40mxyz"},
+        {"\x1b[32mx\ty\n", "\x1b[0;32;49mx       y\r\n", "\x1b[32;40mx       y\r\n"},
+    };
+    Console console;
+    for (const Case &c : CASES) {
+        print_term_reset();
+        print_term_str("\x1b[0m\x1b[H\x1b[2J");
+        sent.clear();
+        ASSERT_EQ(print_serial_attach(COM1), PRINT_SERIAL_ATTACHED);
+        print_term_str(c.stream);
+        print_serial_detach();
+#ifdef VGATEXT_FB
+        EXPECT_EQ(sent, c.framebuffer) << shown({Step{Step::TERM, c.stream}});
+#else
+        EXPECT_EQ(sent, c.text_screen) << shown({Step{Step::TERM, c.stream}});
+#endif
+    }
+}
+
 // The reader's own failure path: each of these is a control the
 // companion never writes, and the reader must name it.
 TEST(ForeignControls, TheReaderFindsEach)
