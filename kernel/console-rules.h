@@ -672,6 +672,14 @@ void print_erase(size_t row, size_t col, size_t count, unsigned flags)
     OVER_THE_MIRROR(erase_with, row, col, count, flags);
 }
 
+int print_cell_pen(size_t row, size_t col, PrintPen *pen)
+{
+    const Grid g = Display::grid();
+    if (row >= g.rows() || col >= g.columns())
+        return 0;
+    return Display::cell_pen(g, row * g.columns() + col, *pen) ? 1 : 0;
+}
+
 void print_mirrored(const char *text, size_t length, unsigned flags)
 {
     // Blanks, as an erase stores them: the pen's colours alone.

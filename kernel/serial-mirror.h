@@ -67,7 +67,8 @@ void send(uint8_t byte)
 }
 
 // "ESC [ fg ; bg m" for an attribute, into out_text, "0 ;" first where
-// an attribute sent before is to end; returns its length.
+// the attributes or the reverse of a pen sent before are to end; returns
+// its length.
 size_t sgr(uint8_t attribute, char *out_text, bool reset)
 {
     const uint8_t fg = attribute & 0xF, bg = attribute >> 4;
@@ -196,9 +197,9 @@ void send_glyph(uint8_t byte)
 {
     char text[48];
     const uint64_t was = __atomic_load_n(&sent_color, __ATOMIC_RELAXED);
-    const size_t n = (key & PEN_KEY) != 0 ? pen_sgr(key, text)
-                                          : sgr(static_cast<uint8_t>(key), text,
-                                                (was & PEN_KEY) != 0 && (was & 0xF) != 0);
+    const size_t n = (key & PEN_KEY) != 0
+                         ? pen_sgr(key, text)
+                         : sgr(static_cast<uint8_t>(key), text, (was & PEN_KEY) != 0);
     for (size_t i = 0; i < n; ++i)
         send(static_cast<uint8_t>(text[i]));
     __atomic_store_n(&sent_color, key, __ATOMIC_RELAXED);
@@ -302,10 +303,19 @@ void csi(unsigned a, unsigned b, char final)
         send(static_cast<uint8_t>(text[i]));
 }
 
-void color_to(uint8_t attribute)
+void color_to(uint64_t key)
 {
-    if (sent_color != attribute)
-        send_color(attribute);
+    if (sent_color != key)
+        send_color(key);
+}
+
+// The key of what cell (r, c) of the grid shows: its pen, where a
+// framebuffer shows it in one, else its attribute.
+uint64_t key_at(size_t r, size_t c)
+{
+    const Char cell = buffer[r * print_columns + c];
+    PrintPen pen;
+    return key_of(cell.color, print_cell_pen(r, c, &pen) != 0 ? &pen : nullptr);
 }
 
 // The terminal's cursor to a place it shows.
@@ -332,17 +342,20 @@ void go_to(size_t r, size_t c)
     far = Far{far.columns, far.rows, r, c, true, far.top, far.end, far.hidden};
 }
 
-// Glyphs from (r, c) on, the part the terminal shows.
-void glyphs_at(size_t r, size_t c, const char *glyphs, size_t n, uint8_t attribute)
+// Glyphs from (r, c) on, the part the terminal shows: in the colour of
+// the console's text, or (a cell operation's, NO_COLOR) each in what its
+// cell shows now.
+void glyphs_at(size_t r, size_t c, const char *glyphs, size_t n, uint64_t key)
 {
     const size_t width = shown_columns();
     if (r >= shown_rows() || c >= width)
         return;
     n = smaller(n, width - c);
     go_to(r, c);
-    color_to(attribute);
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        color_to(key != NO_COLOR ? key : key_at(r, c + i));
         send_glyph(static_cast<uint8_t>(glyphs[i]));
+    }
     far.col = c + n;
 }
 
@@ -357,9 +370,8 @@ void repaint(size_t r, size_t from, size_t to)
     go_to(r, from);
     const Char *const cells = buffer + r * print_columns;
     for (size_t c = from; c < to; ++c) {
-        const Char cell = cells[c];
-        color_to(cell.color);
-        send_glyph(cell.character);
+        color_to(key_at(r, c));
+        send_glyph(cells[c].character);
     }
     far.col = to;
 }
@@ -372,14 +384,15 @@ void settle()
         far.known = false;
 }
 
-// Blanks in a row, columns from to to, in the colour given.
-void blank_row_part(size_t r, size_t from, size_t to, uint8_t attribute)
+// Blanks in a row, columns from to to, in the colour of the console's
+// text, or (NO_COLOR) in what the first of them shows now.
+void blank_row_part(size_t r, size_t from, size_t to, uint64_t key)
 {
     to = smaller(to, shown_columns());
     if (r >= shown_rows() || from >= to)
         return;
     go_to(r, from);
-    color_to(attribute);
+    color_to(key != NO_COLOR ? key : key_at(r, from));
     if (to == far_columns())
         csi(NONE, NONE, 'K');
     else
@@ -415,8 +428,8 @@ void redraw_all()
 }
 
 void on_text(size_t r, size_t c, const char *text, size_t n, uint8_t attribute);
-void on_erase(size_t r, size_t c, size_t count, uint8_t attribute);
-void on_scroll(size_t top, size_t end, size_t lines, bool down, uint8_t attribute);
+void on_erase(size_t r, size_t c, size_t count);
+void on_scroll(size_t top, size_t end, size_t lines, bool down, uint64_t key);
 
 // The console's rules, from the place its call started: the deferred
 // wrap, '\n', and the scroll at the grid's last row.
@@ -449,7 +462,8 @@ void on_text(size_t r, size_t c, const char *text, size_t n, uint8_t attribute)
             repaint(k, 0, columns);
 }
 
-void on_erase(size_t r, size_t c, size_t count, uint8_t attribute)
+// What a cell operation erased, in what its cells show now.
+void on_erase(size_t r, size_t c, size_t count)
 {
     const size_t columns = print_columns, rows = shown_rows();
     const bool whole_width = shown_columns() == far_columns();
@@ -457,14 +471,14 @@ void on_erase(size_t r, size_t c, size_t count, uint8_t attribute)
     if (whole_width && far_rows() <= print_rows && to_the_end && r < rows && c < shown_columns()) {
         // ED: from the place to the terminal's end, or all of it
         go_to(r, c);
-        color_to(attribute);
+        color_to(key_at(r, c));
         csi(r == 0 && c == 0 ? 2 : NONE, NONE, 'J');
         settle();
         return;
     }
     while (count != 0 && r < rows) {
         const size_t n = smaller(count, columns - c);
-        blank_row_part(r, c, c + n, attribute);
+        blank_row_part(r, c, c + n, NO_COLOR);
         count -= n;
         ++r;
         c = 0;
@@ -472,7 +486,9 @@ void on_erase(size_t r, size_t c, size_t count, uint8_t attribute)
     settle();
 }
 
-void on_scroll(size_t top, size_t end, size_t lines, bool down, uint8_t attribute)
+// A scroll, its new rows in the colour of the console's text, or
+// (NO_COLOR, a cell operation's) in what they show now.
+void on_scroll(size_t top, size_t end, size_t lines, bool down, uint64_t key)
 {
     const size_t rows = shown_rows(), shown_end = smaller(end, rows);
     if (top >= shown_end)
@@ -481,14 +497,15 @@ void on_scroll(size_t top, size_t end, size_t lines, bool down, uint8_t attribut
         // every row it shows is blank, or comes from below what it shows
         for (size_t r = top; r < shown_end; ++r)
             if (down || r + lines >= end)
-                blank_row_part(r, 0, print_columns, attribute);
+                blank_row_part(r, 0, print_columns, key);
             else
                 repaint(r, 0, print_columns);
         settle();
         return;
     }
     region(top, shown_end);
-    color_to(attribute);
+    // The rows it brings in, as the first of them shows.
+    color_to(key != NO_COLOR ? key : key_at(down ? top : end - lines, 0));
     csi(lines > 1 ? static_cast<unsigned>(lines) : NONE, NONE, down ? 'T' : 'S');
     settle();
     if (in_text)
@@ -565,17 +582,19 @@ const PrintScreenMirror SCREEN = {
     [](size_t r, size_t c, const char *text, size_t n, uint8_t attribute) {
         screen_change([&] { on_text(r, c, text, n, attribute); });
     },
-    [](size_t r, size_t c, const char *glyphs, size_t n, uint8_t attribute) {
-        screen_change([&] { glyphs_at(r, c, glyphs, n, attribute); });
+    // The cell operations' cells, in what they show: their attribute, or
+    // a framebuffer's pen.
+    [](size_t r, size_t c, const char *glyphs, size_t n, uint8_t) {
+        screen_change([&] { glyphs_at(r, c, glyphs, n, NO_COLOR); });
     },
-    [](size_t r, size_t c, size_t count, uint8_t attribute) {
-        screen_change([&] { on_erase(r, c, count, attribute); });
+    [](size_t r, size_t c, size_t count, uint8_t) {
+        screen_change([&] { on_erase(r, c, count); });
     },
     [](size_t r, size_t to, size_t from, size_t n) {
         screen_change([&] { on_move(r, to, from, n); });
     },
-    [](size_t top, size_t end, size_t lines, int down, uint8_t attribute) {
-        screen_change([&] { on_scroll(top, end, lines, down != 0, attribute); });
+    [](size_t top, size_t end, size_t lines, int down, uint8_t) {
+        screen_change([&] { on_scroll(top, end, lines, down != 0, NO_COLOR); });
     },
     [](size_t r, size_t c, int hidden) { screen_change([&] { on_cursor(r, c, hidden != 0); }); },
     [] { screen_change([] { redraw_all(); }); },

@@ -13,7 +13,7 @@
  * 30-37 and 90-97 (40-47, 100-107), 38;5;n (48;5;n) for xterm's 256,
  * 38;2;r;g;b (48;2;r;g;b) for 24 bits, 39 (49) for the default, with 7
  * where the foreground is the default background; the next colour of
- * the 16 after attributes starts with "0;". On one CPU, a byte, its colour
+ * the 16 after a pen's starts with "0;". On one CPU, a byte, its colour
  * check and any SGR before it go out with interrupts held off, so that a
  * handler that prints comes before or after them, never between. It sets
  * the console's print_mirror_pen; the kernel must let port I/O through
@@ -65,7 +65,9 @@ int print_serial_attach(uint16_t port);
  * scroll regions and colours (vgaterm.h), the console's own text with
  * its wraps and scrolls, and ?25 h and l go out as CUP, CUF, CR LF, ED,
  * EL, ECH, ICH, DCH, DECSTBM with SU and SD, SGR of the 16 colours
- * (30-37, 90-97, 40-47, 100-107, and 0 once, at a redraw) and ?25 h and l;
+ * (30-37, 90-97, 40-47, 100-107, and 0 once, at a redraw), and of the
+ * pens a framebuffer shows cells in (print_cell_pen, vgatext.h), as the
+ * log mode sends them, and ?25 h and l;
  * each cell's byte as its code page 437 glyph in UTF-8, as in the log
  * mode. Every sequence is written here from the numbers of the call that
  * made the change, never copied from what was printed: no byte given to

@@ -946,6 +946,20 @@ uint64_t pen_look(uint8_t attribute)
     return colors | uint64_t{attributes} << 8;
 }
 
+// A look as print_pen names it; false for none.
+bool pen_of_look(uint64_t look, PrintPen &pen)
+{
+    if (look == 0)
+        return false;
+    const auto color_of = [look](unsigned shift, uint64_t rgb_bit) {
+        const auto field = static_cast<uint32_t>(look >> shift & COLOR_MASK);
+        return (look & rgb_bit) != 0 ? 0x1000000u | field : field;
+    };
+    pen = PrintPen{color_of(FOREGROUND_SHIFT, LOOK_FG_RGB), color_of(BACKGROUND_SHIFT, LOOK_BG_RGB),
+                   static_cast<uint32_t>(look >> 8 & 0xF)};
+    return true;
+}
+
 // Palette entries changed, one bit each.
 struct Changed {
     uint64_t
@@ -1199,18 +1213,18 @@ struct FramebufferScreen {
     static uint8_t attribute(const Grid &g) { return g.color; }
     // The pen the operation's cells take, as print_pen names it, where
     // they take one other than `color`'s.
-    static bool pen_of(const Grid &g, PrintPen &pen)
+    static bool pen_of(const Grid &g, PrintPen &pen) { return pen_of_look(g.pen, pen); }
+    // The pen cell `index` of the grid shows, where it shows one.
+    static bool cell_pen(const Grid &g, size_t index, PrintPen &pen)
     {
-        if (g.pen == 0)
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED) || l == nullptr ||
+            g.cells == early_copy() || size_t{g.width} * g.height != l->cells)
             return false;
-        const auto color_of = [&g](unsigned shift, uint64_t rgb_bit) {
-            const auto field = static_cast<uint32_t>(g.pen >> shift & COLOR_MASK);
-            return (g.pen & rgb_bit) != 0 ? 0x1000000u | field : field;
-        };
-        pen = PrintPen{color_of(FOREGROUND_SHIFT, LOOK_FG_RGB),
-                       color_of(BACKGROUND_SHIFT, LOOK_BG_RGB),
-                       static_cast<uint32_t>(g.pen >> 8 & 0xF)};
-        return true;
+        const size_t at = ring(index, l->cells);
+        if (__atomic_load_n(&l->makes[at], __ATOMIC_RELAXED) != cell_at(g.cells, index))
+            return false;
+        return pen_of_look(__atomic_load_n(&l->looks[at], __ATOMIC_RELAXED), pen);
     }
     template <class To, class Value> static void store(To *to, Value value, const Grid &g)
     {

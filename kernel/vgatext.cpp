@@ -51,6 +51,7 @@ struct TextScreen {
     static Grid with_pen(Grid g, unsigned) { return g; }
     // The text screen shows `color` alone: no pen for the mirror.
     static bool pen_of(const Grid &, PrintPen &) { return false; }
+    static bool cell_pen(const Grid &, size_t, PrintPen &) { return false; }
     // The colour a cell operation stores in.
     static uint8_t attribute(const Grid &) { return color; }
     // The palette the hardware's DAC has is not ours to change.

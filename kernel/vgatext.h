@@ -48,6 +48,7 @@
 #define print_set_colors vgatext_print_set_colors
 #define print_mirror_pen vgatext_print_mirror_pen
 #define print_mirrored vgatext_print_mirrored
+#define print_cell_pen vgatext_print_cell_pen
 #else
 #define VGATEXT_NAME(name) name
 #endif
@@ -311,6 +312,15 @@ extern void (*print_mirror_pen)(const char *text, size_t length, uint8_t color,
  * storing nothing: for a layer whose moves stand for text in a log, as
  * the terminal's tabs and newlines do. */
 void print_mirrored(const char *text, size_t length, unsigned flags);
+
+/* The pen cell (row, col) shows, as print_pen names it: 1, and the pen
+ * in *pen, where a framebuffer shows the cell in a pen's colours (as a
+ * PRINT_PEN operation stored it, while it holds what that stored, a
+ * blank's without attributes); 0, *pen unchanged, where it shows
+ * `color`'s alone: on the text screen always, past the grid, and for a
+ * pen of the cell's own two colours of the 16. vgaserial.h's screen mode
+ * reads it. */
+int print_cell_pen(size_t row, size_t col, PrintPen *pen);
 
 /* The palette that colour indexes name: entries 0 to 255, and the
  * default foreground and background, PRINT_DEFAULT_FOREGROUND and

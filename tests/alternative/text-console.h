@@ -123,6 +123,19 @@ static void echo(const char *text, size_t length, uint8_t in_color, const PrintP
         to(text, length, in_color);
 }
 
+// The pen a cell shows, for the screen mode: on the framebuffer console
+// that builds this file, given there; here, none.
+#ifndef CELL_PEN
+#define CELL_PEN(index, pen) ((void)(index), (void)(pen), false)
+#endif
+
+extern "C" int print_cell_pen(size_t at_row, size_t at_col, PrintPen *pen)
+{
+    if (at_row >= HEIGHT || at_col >= WIDTH)
+        return 0;
+    return CELL_PEN(at_row * WIDTH + at_col, pen) ? 1 : 0;
+}
+
 extern "C" void print_mirrored(const char *text, size_t length, unsigned flags)
 {
     echo(text, length, color, MIRROR_PEN(flags, false));

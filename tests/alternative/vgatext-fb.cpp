@@ -61,6 +61,8 @@ static const PrintPen *mirror_pen(unsigned flags, bool glyph)
     return &mirrored_pen;
 }
 #define MIRROR_PEN(flags, glyph) mirror_pen(flags, glyph)
+static bool cell_pen(size_t i, PrintPen *pen);
+#define CELL_PEN(index, pen) cell_pen(index, pen)
 
 // The text console's operations under other names, private to this file
 // and wrapped below.
@@ -186,6 +188,26 @@ static Shown shown_at(size_t i)
         return s;
     }
     return Shown{entry(c.color & 0xF), entry(c.color >> 4), c.character, false, false};
+}
+
+// The pen cell i shows while its Char is the one its look was stored
+// with, where that is more than the Char's own two colours.
+static bool cell_pen(size_t i, PrintPen *pen)
+{
+    const Char c{buffer[i].character, buffer[i].color};
+    if (i >= MOST_CELLS || !looks[i].on || looks[i].made.character != c.character ||
+        looks[i].made.color != c.color)
+        return false;
+    const auto named = [](uint32_t value, uint32_t otherwise) {
+        return (value & 0x1000000) != 0 ? 0x1000000 | (value & 0xFFFFFF)
+                                        : (value < 258 ? value : otherwise);
+    };
+    const Look &l = looks[i];
+    const PrintPen p{named(l.foreground, 256), named(l.background, 257), l.attributes & 0xFu};
+    if (p.foreground == (c.color & 0xFu) && p.background == c.color >> 4u && p.attributes == 0)
+        return false;
+    *pen = p;
+    return true;
 }
 
 static size_t pixel_bytes(const PrintFramebuffer &f)

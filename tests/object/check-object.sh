@@ -108,6 +108,7 @@ D print_pen
 D print_columns
 D print_rows
 T clear_row'"$attach"'
+T print_cell_pen
 T print_char
 T print_clear
 T print_done

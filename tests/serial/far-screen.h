@@ -12,24 +12,30 @@
 #include <string>
 
 #include "cp437.h"
+#include "vgatext.h"
 
 namespace far_screen {
 
-// A terminal colour as a VGA colour, 0-15, or -1 for the terminal's
-// default or a colour outside the 16: the palette's order is ANSI's, red
-// first, VGA's blue first.
-inline int vga_color(const VTermColor &c)
+// A terminal colour as print_pen names it: a VGA colour 0-15 for the 16
+// (the palette's order is ANSI's, red first, VGA's blue first), xterm's
+// 16-255, PRINT_DEFAULT_* and PRINT_RGB.
+inline uint32_t pen_color(const VTermColor &c)
 {
-    static const int vga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (!VTERM_COLOR_IS_INDEXED(&c) || VTERM_COLOR_IS_DEFAULT_FG(&c) ||
-        VTERM_COLOR_IS_DEFAULT_BG(&c) || c.indexed.idx > 15)
-        return -1;
-    return vga[c.indexed.idx & 7] | (c.indexed.idx & 8);
+    static const uint32_t vga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c))
+        return PRINT_DEFAULT_FOREGROUND;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c))
+        return PRINT_DEFAULT_BACKGROUND;
+    if (VTERM_COLOR_IS_INDEXED(&c))
+        return c.indexed.idx < 16 ? vga[c.indexed.idx & 7] | (c.indexed.idx & 8u) : c.indexed.idx;
+    return PRINT_RGB(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
 // The first cell where the terminal and the cells (`columns` by `rows`,
-// of two bytes each: glyph and attribute) differ, or "". The terminal
-// shows the grid's top left; past the grid it shows blanks.
+// of two bytes each: glyph and attribute) differ, or "": each in the
+// pen the console says it shows (print_cell_pen), colours and underline
+// and line through, or else in its attribute's 16. The terminal shows
+// the grid's top left; past the grid it shows blanks.
 inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int rows)
 {
     int far_rows = 0, far_columns = 0;
@@ -40,7 +46,6 @@ inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int row
             VTermScreenCell cell;
             vterm_screen_get_cell(vs, VTermPos{r, c}, &cell);
             const char32_t shown = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            const int fg = vga_color(cell.fg), bg = vga_color(cell.bg);
             char why[200];
             if (r >= rows || c >= columns) {
                 if (shown == U' ')
@@ -52,24 +57,51 @@ inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int row
             const uint8_t glyph = cells[2 * (r * columns + c)];
             const uint8_t attribute = cells[2 * (r * columns + c) + 1];
             const char32_t want = glyph == 0 ? U' ' : cp437::code_point(glyph);
-            if (shown == want && fg == (attribute & 0xF) && bg == attribute >> 4)
+            PrintPen pen{attribute & 0xFu, static_cast<uint32_t>(attribute >> 4), 0};
+            print_cell_pen(static_cast<size_t>(r), static_cast<size_t>(c), &pen);
+            uint32_t far_fg = pen_color(cell.fg), far_bg = pen_color(cell.bg);
+            if (cell.attrs.reverse != 0)
+                std::swap(far_fg, far_bg);
+            const unsigned lines = (cell.attrs.underline != 0 ? PRINT_UNDERLINE : 0u) |
+                                   (cell.attrs.strike != 0 ? PRINT_STRIKE : 0u);
+            if (shown == want && far_fg == pen.foreground && far_bg == pen.background &&
+                lines == (pen.attributes & (PRINT_UNDERLINE | PRINT_STRIKE)))
                 continue;
             std::snprintf(why, sizeof why,
-                          "(row %d, col %d): the terminal shows U+%04X in %d on %d, the screen "
-                          "byte %02x (U+%04X) in %d on %d",
-                          r, c, static_cast<unsigned>(shown), fg, bg, glyph,
-                          static_cast<unsigned>(want), attribute & 0xF, attribute >> 4);
+                          "(row %d, col %d): the terminal shows U+%04X in %x on %x (lines %u), "
+                          "the screen byte %02x (U+%04X) in %x on %x (attributes %u)",
+                          r, c, static_cast<unsigned>(shown), far_fg, far_bg, lines, glyph,
+                          static_cast<unsigned>(want), pen.foreground, pen.background,
+                          pen.attributes);
             return why;
         }
     return "";
 }
 
-// True for a parameter SGR may carry in the screen mode: the 16 colours,
-// and 0.
-inline bool our_sgr(unsigned p)
+// True for the parameters an SGR of the screen mode may carry: 0; the
+// 16 colours, the defaults (39, 49), 38 and 48 with 5;n or 2;r;g;b, each
+// under 256; the attributes 2, 4, 7, 8 and 9.
+inline bool our_sgr(const unsigned *p, unsigned count)
 {
-    return p == 0 || (p >= 30 && p <= 37) || (p >= 90 && p <= 97) || (p >= 40 && p <= 47) ||
-           (p >= 100 && p <= 107);
+    for (unsigned k = 0; k < count; ++k) {
+        const unsigned v = p[k];
+        if (v == 38 || v == 48) {
+            const unsigned form = k + 1 < count ? p[k + 1] : 0;
+            const unsigned n = form == 5 ? 1 : form == 2 ? 3 : 0;
+            if (n == 0 || k + 1 + n >= count)
+                return false;
+            for (unsigned i = k + 2; i <= k + 1 + n; ++i)
+                if (p[i] > 255)
+                    return false;
+            k += 1 + n;
+            continue;
+        }
+        if (!(v == 0 || v == 2 || v == 4 || v == 7 || v == 8 || v == 9 || v == 39 || v == 49 ||
+              (v >= 30 && v <= 37) || (v >= 90 && v <= 97) || (v >= 40 && v <= 47) ||
+              (v >= 100 && v <= 107)))
+            return false;
+    }
+    return true;
 }
 
 // The first byte of `bytes` that starts a control the screen mode does
@@ -130,8 +162,7 @@ inline std::string foreign(const std::string &bytes)
         const char final = j < bytes.size() ? bytes[j] : '\0';
         bool ours = std::string("HCJKX@PrSTm").find(final) != std::string::npos && final != '\0';
         if (final == 'm')
-            for (unsigned k = 0; k < count; ++k)
-                ours = ours && our_sgr(params[k]);
+            ours = ours && our_sgr(params, count);
         if (!ours) {
             std::snprintf(why, sizeof why, "at %zu: the sequence %s", i,
                           bytes.substr(i + 1, j - i).c_str());

@@ -574,7 +574,9 @@ TEST(ForeignControls, TheReaderFindsEach)
                                  "\xc2\x9b"
                                  "2J",
                                  "\x07",
-                                 "\x1b[38;5;1m",
+                                 "\x1b[1m",
+                                 "\x1b[38;5;256m",
+                                 "\x1b[48;2;1;2m",
                                  "\x1b"
                                  "c",
                                  "\x1b[1;2",
@@ -582,6 +584,7 @@ TEST(ForeignControls, TheReaderFindsEach)
     for (const char *bytes : CASES)
         EXPECT_NE(far_screen::foreign(bytes), "") << shown({Step{Step::TERM, bytes}});
     EXPECT_EQ(far_screen::foreign("\x1b[1;2H\x1b[K\x1b[3X\x1b[2;24r\x1b[S\x1b[0;31;104m\x1b[?25l"
+                                  "\x1b[0;4;9;2;8;7;38;5;255;48;2;1;2;3m\x1b[0;39;49m"
                                   "\xe2\x94\x80\r\n"),
               "");
 }
