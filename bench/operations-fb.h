@@ -109,6 +109,11 @@ inline bool set_up(const Operation &op, void *pixels, size_t scale)
     fb_baseline::attach(pixels, fb.width, fb.height, fb.pitch);
     for (size_t i = 0; i < 80 * 25; ++i)
         fb_baseline::draw(i / 80, i % 80, cells[i].character, cells[i].color);
+    // From a full grid, the 80x25 one first: buffer may hold only the
+    // cells of the grid in force.
+    if ((print_columns != 80 || print_rows != 25) &&
+        print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED)
+        return false;
     buffer = cells;
     if (scale != GRID)
         return print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;

@@ -12,7 +12,7 @@ $(BUILD)/qemu-fb-expect: tests/emulator/expect.cpp $(BUILD)/vgatext-fb.o $(BUILD
 $(BUILD)/terminal-check: tests/emulator/terminal-check.cpp tests/serial/far-screen.h
 	@./scripts/need /usr/include/vterm.h
 	@mkdir -p $(@D)
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Itests/serial $< -lvterm -o $@
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/serial $< -lvterm -o $@
 
 # The test kernel in QEMU and Bochs, its screens against the host's; its
 # COM1 through libvterm.

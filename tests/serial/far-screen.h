@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cp437.h"
 #include "vgatext.h"
@@ -31,12 +32,53 @@ inline uint32_t pen_color(const VTermColor &c)
     return PRINT_RGB(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// One of the 16 for a colour of pen_color's: itself for the 16, light
+// grey and black for the defaults, the nearest by each channel's square
+// distance for the rest (xterm's cube and greys, 24 bits).
+inline uint32_t nearest16(uint32_t color, uint32_t fallback)
+{
+    static const uint32_t VGA[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    if (color < 16)
+        return color;
+    if (color == PRINT_DEFAULT_FOREGROUND || color == PRINT_DEFAULT_BACKGROUND)
+        return color == PRINT_DEFAULT_FOREGROUND ? 7 : 0;
+    uint32_t rgb = color & 0xFFFFFF;
+    if (color < 232) {
+        static const uint32_t level[6] = {0, 95, 135, 175, 215, 255};
+        const uint32_t n = color - 16;
+        rgb = level[n / 36] << 16 | level[n / 6 % 6] << 8 | level[n % 6];
+    } else if (color < 256) {
+        const uint32_t grey = 8 + 10 * (color - 232);
+        rgb = grey << 16 | grey << 8 | grey;
+    }
+    uint32_t best = fallback, best_distance = ~0u;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const int dr = static_cast<int>(rgb >> 16) - static_cast<int>(VGA[i] >> 16),
+                  dg = static_cast<int>(rgb >> 8 & 0xFF) - static_cast<int>(VGA[i] >> 8 & 0xFF),
+                  db = static_cast<int>(rgb & 0xFF) - static_cast<int>(VGA[i] & 0xFF);
+        const auto distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
 // The first cell where the terminal and the cells (`columns` by `rows`,
-// of two bytes each: glyph and attribute) differ, or "": each in the
-// pen the console says it shows (print_cell_pen), colours and underline
-// and line through, or else in its attribute's 16. The terminal shows
-// the grid's top left; past the grid it shows blanks.
-inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int rows)
+// of two bytes each: glyph and attribute) differ, or "". With pen_at
+// (row, col, PrintPen &): each cell in the pen it says the cell shows,
+// colours and underline and line through, or where it says none, in its
+// attribute's 16, exactly. Without, where only the cells are known (a
+// guest's screen read back): a colour outside the 16 as the nearest of
+// them, a foreground under 8 also as its bright form, which bold gives
+// the screen and not the terminal. The terminal shows the grid's top
+// left; past the grid it shows blanks.
+template <class PenAt>
+std::string differs_in(VTerm *vt, const uint8_t *cells, int columns, int rows, PenAt pen_at,
+                       bool exact)
 {
     int far_rows = 0, far_columns = 0;
     vterm_get_size(vt, &far_rows, &far_columns);
@@ -58,14 +100,26 @@ inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int row
             const uint8_t attribute = cells[2 * (r * columns + c) + 1];
             const char32_t want = glyph == 0 ? U' ' : cp437::code_point(glyph);
             PrintPen pen{attribute & 0xFu, static_cast<uint32_t>(attribute >> 4), 0};
-            print_cell_pen(static_cast<size_t>(r), static_cast<size_t>(c), &pen);
+            if (exact)
+                pen_at(static_cast<size_t>(r), static_cast<size_t>(c), pen);
             uint32_t far_fg = pen_color(cell.fg), far_bg = pen_color(cell.bg);
             if (cell.attrs.reverse != 0)
                 std::swap(far_fg, far_bg);
-            const unsigned lines = (cell.attrs.underline != 0 ? PRINT_UNDERLINE : 0u) |
-                                   (cell.attrs.strike != 0 ? PRINT_STRIKE : 0u);
-            if (shown == want && far_fg == pen.foreground && far_bg == pen.background &&
-                lines == (pen.attributes & (PRINT_UNDERLINE | PRINT_STRIKE)))
+            unsigned lines = (cell.attrs.underline != 0 ? PRINT_UNDERLINE : 0u) |
+                             (cell.attrs.strike != 0 ? PRINT_STRIKE : 0u);
+            bool same = far_fg == pen.foreground && far_bg == pen.background &&
+                        lines == (pen.attributes & (PRINT_UNDERLINE | PRINT_STRIKE));
+            if (!exact) {
+                const uint32_t fg = nearest16(far_fg, 7), bg = nearest16(far_bg, 0);
+                same =
+                    (fg == pen.foreground || (fg < 8 && fg + 8 == pen.foreground && far_fg >= 16 &&
+                                              far_fg != PRINT_DEFAULT_FOREGROUND)) &&
+                    bg == pen.background;
+                far_fg = fg;
+                far_bg = bg;
+                lines = 0;
+            }
+            if (shown == want && same)
                 continue;
             std::snprintf(why, sizeof why,
                           "(row %d, col %d): the terminal shows U+%04X in %x on %x (lines %u), "
@@ -76,6 +130,18 @@ inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int row
             return why;
         }
     return "";
+}
+
+template <class PenAt>
+std::string differs(VTerm *vt, const uint8_t *cells, int columns, int rows, PenAt pen_at)
+{
+    return differs_in(vt, cells, columns, rows, pen_at, true);
+}
+
+inline std::string differs(VTerm *vt, const uint8_t *cells, int columns, int rows)
+{
+    return differs_in(
+        vt, cells, columns, rows, [](size_t, size_t, PrintPen &) {}, false);
 }
 
 // True for the parameters an SGR of the screen mode may carry: 0; the

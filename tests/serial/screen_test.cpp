@@ -276,7 +276,8 @@ public:
         vterm_input_write(vt_, sent.data(), sent.size());
         sent.clear();
         const int columns = static_cast<int>(print_columns), rows = static_cast<int>(print_rows);
-        if (std::string why = far_screen::differs(vt_, cells, columns, rows); !why.empty())
+        const auto pen_at = [](size_t r, size_t c, PrintPen &pen) { print_cell_pen(r, c, &pen); };
+        if (std::string why = far_screen::differs(vt_, cells, columns, rows, pen_at); !why.empty())
             return why;
         int far_rows = 0, far_columns = 0;
         vterm_get_size(vt_, &far_rows, &far_columns);
