@@ -39,6 +39,8 @@ uint8_t nearest(unsigned red, unsigned green, unsigned blue)
 {
     uint8_t best = 0;
     unsigned best_distance = ~0u;
+    // Unrolled, each colour's channels are constants.
+#pragma GCC unroll 16
     for (uint8_t i = 0; i < PALETTE_SIZE; ++i) {
         const int dr = static_cast<int>(red) - PALETTE[i][0],
                   dg = static_cast<int>(green) - PALETTE[i][1],

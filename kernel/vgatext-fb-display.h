@@ -485,6 +485,30 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
                (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0);
     };
     const uint64_t before = start_drawing(index, index + 1);
+    // While no cell has a look, the value and the cursor alone; a call
+    // nested in the drawing that gives one a look sends the cell on to
+    // the drawing below.
+    while (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED)) {
+        const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
+        if (cursor) [[unlikely]] {
+            const Decorated d = decorate(g, key_of(value), true);
+            draw_glyph_at(g, line, FONT[value & 0xFF], d.colors & 0xFFFFFFFF, d.colors >> 32,
+                          static_cast<uint32_t>(d.marks));
+        } else {
+            const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+            draw_cell(g, line, static_cast<uint8_t>(value), g.palette[attribute & 0xF],
+                      g.palette[attribute >> 4]);
+        }
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
+        const uint16_t now = cell_at(cells, index);
+        if (now == value && cursor == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)) &&
+            !__atomic_load_n(&looks_used, __ATOMIC_RELAXED)) {
+            end_drawing(before);
+            return;
+        }
+        value = now;
+    }
     uint64_t changes = changes_now();
     uint64_t look = with_cursor(value);
     for (;;) {
@@ -609,6 +633,17 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
     return first;
 }
 
+// True when the four cells from index on, which hold `value`, show
+// `look`, one that a group's fill may take: a run's next group, read in
+// line.
+[[gnu::always_inline]] inline bool group_shows(const Geometry &g, size_t index, uint64_t value,
+                                               uint64_t look)
+{
+    if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+        return look == 0;
+    return shared_look(g, index, value) == look;
+}
+
 [[gnu::noinline]] uint64_t group_look(const Geometry &g, size_t index, uint64_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
@@ -708,7 +743,7 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
     const size_t first = r * g.columns;
     size_t stop = c + GROUP;
     while (stop < whole && group_at(cells + first + stop) == value &&
-           group_look(g, first + stop, value) == look &&
+           group_shows(g, first + stop, value, look) &&
            (all_differ(group_at(g.drawn + first + stop) ^ value) ||
             being_drawn(interrupted, first + stop, first + stop + GROUP)))
         stop += GROUP;
@@ -789,7 +824,7 @@ void draw_row(const Geometry &g, const Char *cells, size_t r, size_t c, size_t e
         const size_t row_end = index - c + g.columns;
         size_t end = index + GROUP;
         while (end < to && end < row_end && group_at(cells + end) == value &&
-               group_look(g, end, value) == look &&
+               group_shows(g, end, value, look) &&
                (all_differ(group_at(g.drawn + end) ^ value) ||
                 being_drawn(interrupted, end, end + GROUP)))
             end += GROUP;
@@ -1041,12 +1076,19 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
             const uint64_t made = look != 0 ? values : ~values;
             __builtin_memcpy(makes + at, &made, sizeof made);
             // The cells whose look drawn differs from theirs have their
-            // value drawn forgotten.
+            // value drawn forgotten: none where no value drawn is the
+            // cell's, as the draw finds those anyway.
+            uint64_t shown;
+            __builtin_memcpy(&shown, l.drawn + i, sizeof shown);
+            const uint64_t same = shown ^ values;
+            if (((same - 0x0001000100010001u) & ~same & 0x8000800080008000u) != 0) {
 #pragma GCC unroll 4
-            for (size_t k = 0; k < GROUP; ++k)
-                if (__atomic_load_n(&drawn_looks[i + k], __ATOMIC_RELAXED) != look)
-                    __atomic_store_n(&l.drawn[i + k], static_cast<uint16_t>(~(values >> (16 * k))),
-                                     __ATOMIC_RELAXED);
+                for (size_t k = 0; k < GROUP; ++k)
+                    if (__atomic_load_n(&drawn_looks[i + k], __ATOMIC_RELAXED) != look)
+                        __atomic_store_n(&l.drawn[i + k],
+                                         static_cast<uint16_t>(~(values >> (16 * k))),
+                                         __ATOMIC_RELAXED);
+            }
         }
         at += GROUP;
         if (at == grid)
