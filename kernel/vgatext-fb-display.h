@@ -519,40 +519,40 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
             draw_glyph_at(g, line, (d.marks >> 32 & 1) != 0 ? FONT[BLANK] : FONT[value & 0xFF],
                           d.colors & 0xFFFFFFFF, d.colors >> 32, static_cast<uint32_t>(d.marks));
         } else {
-            // The common path, in the look's colours where it has one.
-            const uint8_t attribute = static_cast<uint8_t>(value >> 8);
-            uint64_t foreground = g.palette[attribute & 0xF],
-                     background = g.palette[attribute >> 4];
-            if (look != 0) {
-                // Palette entries, and 24-bit colours where a pixel is
-                // 0xRRGGBB, here; the rest, and dim, out of line.
-                if ((look & LOOK_DIM) == 0 &&
-                    (g.rgb888 || (look & (LOOK_FG_RGB | LOOK_BG_RGB)) == 0)) {
-                    const auto field = [&g, look](unsigned shift, uint64_t rgb_bit) -> uint64_t {
-                        const uint64_t c = look >> shift & COLOR_MASK;
-                        return (look & rgb_bit) != 0 ? c : g.palette[c & (PIXEL_PALETTE - 1)];
-                    };
-                    foreground = field(FOREGROUND_SHIFT, LOOK_FG_RGB);
-                    background = field(BACKGROUND_SHIFT, LOOK_BG_RGB);
-                } else {
-                    const Colors colors = colors_of(g, look);
-                    foreground = colors.foreground;
-                    background = colors.background;
-                }
+            // The common path: the attribute's colours where the cell has
+            // no look; a look's palette entries, and 24-bit colours where
+            // a pixel is 0xRRGGBB, here; the rest, and dim, out of line.
+            uint64_t foreground, background;
+            if (look == 0) {
+                const uint8_t attribute = static_cast<uint8_t>(value >> 8);
+                foreground = g.palette[attribute & 0xF];
+                background = g.palette[attribute >> 4];
+            } else if ((look & LOOK_DIM) == 0 &&
+                       (g.rgb888 || (look & (LOOK_FG_RGB | LOOK_BG_RGB)) == 0)) {
+                const auto field = [&g, look](unsigned shift, uint64_t rgb_bit) -> uint64_t {
+                    const uint64_t c = look >> shift & COLOR_MASK;
+                    return (look & rgb_bit) != 0 ? c : g.palette[c & (PIXEL_PALETTE - 1)];
+                };
+                foreground = field(FOREGROUND_SHIFT, LOOK_FG_RGB);
+                background = field(BACKGROUND_SHIFT, LOOK_BG_RGB);
+            } else {
+                const Colors colors = colors_of(g, look);
+                foreground = colors.foreground;
+                background = colors.background;
             }
             draw_cell(g, line, static_cast<uint8_t>(value), foreground, background);
         }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
-        if ((look & ~CURSOR) != 0 || __atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-            __atomic_store_n(&g.record.drawn_looks[index], look & ~CURSOR, __ATOMIC_RELAXED);
+        __atomic_store_n(&g.record.drawn_looks[index], look & ~CURSOR, __ATOMIC_RELAXED);
         const uint16_t now = cell_at(cells, index);
         const uint64_t now_changes = changes_now();
-        const uint64_t now_look =
-            now == value && now_changes == changes
-                ? (look & ~CURSOR) |
-                      (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED) ? CURSOR : 0)
-                : with_cursor(now);
+        // Drawn as it is: the same value, no look changed meanwhile, the
+        // cursor where it was.
+        if (now == value && now_changes == changes &&
+            ((look & CURSOR) != 0) == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
+            break;
+        const uint64_t now_look = with_cursor(now);
         if (now == value && now_look == look)
             break;
         value = now;

@@ -587,6 +587,16 @@ bool run_row(const Outer &outer, const Nested &nested, const char *screen_name, 
         col = outer.col == FULL ? print_columns : outer.col;
         print_mirror = count_mirrored;
 #ifdef VGATEXT_FB
+        // For the nested call that gives a cell a look: another cell with
+        // one from before the call, so that the outer call draws with
+        // looks in use.
+        if (std::strcmp(nested.name, "a cell's colours changed, its glyph kept") == 0) {
+            const PrintPen saved_pen = print_pen;
+            print_pen = PrintPen{PRINT_RGB(1, 2, 3), PRINT_RGB(4, 5, 6), 0};
+            print_glyphs(0, 0, "L", 1, PRINT_PEN);
+            print_pen = saved_pen;
+            reference::looks[0] = reference::Look{0x010203, 0x040506, 0};
+        }
         if (cursor_row)
             print_drawn_cursor(1, PRINT_CURSOR_BLOCK);
         held_pixels.clear();
