@@ -208,6 +208,44 @@ TEST_F(Drawn, TheCursorIsDrawnWhereEachCallLeavesIt)
     EXPECT_TRUE(crtc.empty()) << "a drawn cursor writes no CRT controller register";
 }
 
+// Each shape over a glyph in the 16 colours, over one in 24-bit colours
+// with an underline, and over a blank, at the other depths and in BGR:
+// the pixels as the cells and the cursor say, each channel rounded.
+TEST_F(Drawn, EachShapeAtEveryDepth)
+{
+    const Layout depths[] = {
+        {"800x600x24", 800, 600, 2400, 24, 16, 8, 8, 8, 0, 8},
+        {"800x600x16", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5},
+        {"800x600x15", 800, 600, 1600, 15, 10, 5, 5, 5, 0, 5},
+        {"800x600x32 BGR", 800, 600, 3200, 32, 0, 8, 8, 8, 16, 8},
+    };
+    attach();
+    print_term_str("\x1b[2;1H\x1b[31;47mA\x1b[38;2;18;52;86;48;2;200;100;50;4mB\x1b[m C");
+    reference::looks[80 + 1] = reference::Look{0x123456, 0xC86432, PRINT_UNDERLINE};
+    print_cursor_show();
+    for (const Layout &l : depths) {
+        GuardedFramebuffer other(l, true);
+        const PrintFramebuffer d = other.description();
+        ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+        for (const int shape : {PRINT_CURSOR_UNDERLINE, PRINT_CURSOR_BLOCK, PRINT_CURSOR_BAR})
+            for (size_t at = 0; at < 4; ++at) {
+                print_cursor_shape(shape);
+                row = 1;
+                col = at;
+                print_cursor_move();
+                reference::cursor_index = 80 + at;
+                reference::cursor_shape = shape;
+                EXPECT_EQ(reference::difference(l, other.pixels(),
+                                                reinterpret_cast<const uint8_t *>(buffer)),
+                          "")
+                    << l.name << ", shape " << shape << ", column " << at;
+            }
+        EXPECT_TRUE(other.intact()) << l.name;
+        attach(); // before the framebuffer goes
+    }
+    reference::looks.clear();
+}
+
 // What a call writes with the cursor shown, beside the same call with it
 // hidden, from the same screen: at most two cells more where it moves
 // the cursor, none where it does not; never a pixel twice, none read.
