@@ -74,9 +74,14 @@ void blank_row(const Grid &g, uint8_t attribute, size_t r)
     Display::moved(g, 0, g.columns(), moved);
     Word *to = reinterpret_cast<Word *>(row_cells(g, 0));
     Word *from = reinterpret_cast<Word *>(row_cells(g, 1));
+    if (Display::plain_moves(g)) {
 #pragma GCC unroll Display::SCROLL_UNROLL
-    for (size_t i = 0; i < moved / GROUP; ++i)
-        Display::move(to++, from++, g);
+        for (size_t i = 0; i < moved / GROUP; ++i)
+            *to++ = *from++;
+    } else {
+        for (size_t i = 0; i < moved / GROUP; ++i)
+            Display::move(to++, from++, g);
+    }
     for (size_t i = moved / GROUP * GROUP; i < moved; ++i)
         Display::move(reinterpret_cast<Cell *>(g.cells + i),
                       reinterpret_cast<Cell *>(g.cells + g.columns() + i), g);
@@ -436,15 +441,25 @@ void blank_cells(const Grid &g, uint8_t attribute, size_t from, size_t to)
 // they move down in memory, descending when up, so that no cell is
 // overwritten before it is read; each group is read whole before it is
 // written, which covers moves of fewer than four cells.
-void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
+void copy_cells(const Grid &grid, Char *to, const Char *from, size_t count)
 {
+    // A copy of its own, which no store below can change: the grid's
+    // fields are read once, not again after each word.
+    const Grid g = grid;
     const size_t words = count / GROUP;
     Display::moved(g, static_cast<size_t>(to - g.cells), static_cast<size_t>(from - g.cells),
                    count);
+    Word *const to_words = reinterpret_cast<Word *>(to);
+    const Word *const from_words = reinterpret_cast<const Word *>(from);
     if (to < from) {
-        for (size_t i = 0; i < words; ++i)
-            Display::move(reinterpret_cast<Word *>(to) + i,
-                          reinterpret_cast<const Word *>(from) + i, g);
+        if (Display::plain_moves(g)) {
+#pragma GCC unroll Display::SCROLL_UNROLL
+            for (size_t i = 0; i < words; ++i)
+                to_words[i] = from_words[i];
+        } else {
+            for (size_t i = 0; i < words; ++i)
+                Display::move(to_words + i, from_words + i, g);
+        }
         for (size_t i = words * GROUP; i < count; ++i)
             Display::move(reinterpret_cast<Cell *>(to + i),
                           reinterpret_cast<const Cell *>(from + i), g);
@@ -453,9 +468,14 @@ void copy_cells(const Grid &g, Char *to, const Char *from, size_t count)
     for (size_t i = count; i-- > words * GROUP;)
         Display::move(reinterpret_cast<Cell *>(to + i), reinterpret_cast<const Cell *>(from + i),
                       g);
+    if (Display::plain_moves(g)) {
+#pragma GCC unroll Display::SCROLL_UNROLL
+        for (size_t i = words; i-- > 0;)
+            to_words[i] = from_words[i];
+        return;
+    }
     for (size_t i = words; i-- > 0;)
-        Display::move(reinterpret_cast<Word *>(to) + i, reinterpret_cast<const Word *>(from) + i,
-                      g);
+        Display::move(to_words + i, from_words + i, g);
 }
 
 // Rows top..end-1 moved by lines, up or down, and the rows left behind

@@ -1325,6 +1325,9 @@ struct FramebufferScreen {
         *to = value;
         copy_to_text_screen(to, value, g.cells);
     }
+    // True where a move is the store alone: the cells do not stand for
+    // the text screen.
+    static bool plain_moves(const Grid &g) { return g.cells != early_copy(); }
     // A scroll touches every cell; the draw at the end finds those that
     // changed, against what is shown, however many scrolls there were.
     static void scrolled(const Grid &) { touched_all(); }

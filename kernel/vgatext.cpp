@@ -63,6 +63,7 @@ struct TextScreen {
     static void moved(const Grid &, size_t, size_t, size_t) {}
     // Moves a group of cells within the grid.
     template <class To> static void move(To *to, const To *from, const Grid &) { *to = *from; }
+    static bool plain_moves(const Grid &) { return true; }
     // After the moves of a scroll of the grid.
     static void scrolled(const Grid &) {}
     // At the end of each operation, once its cells are stored; and at
