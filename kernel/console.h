@@ -29,7 +29,6 @@ constexpr size_t ROW_WORDS = NUM_COLS / GROUP;
 static_assert(sizeof(Char) == 2, "a cell is a glyph byte and an attribute byte");
 static_assert(NUM_COLS % GROUP == 0, "a text row must be a whole number of words");
 
-// Little-endian: the glyph is the low byte, the attribute the high one.
 // Four bytes spread to the low byte of each 16-bit cell.
 inline uint64_t spread(uint32_t four)
 {
@@ -38,6 +37,14 @@ inline uint64_t spread(uint32_t four)
     return (glyphs | glyphs << 8) & 0x00FF00FF00FF00FFu;
 }
 
+// A colour of a pen as print_pen names it: an index, a default, or
+// PRINT_RGB; any other is `fallback`, the default it stands for.
+constexpr uint32_t pen_color(uint32_t c, uint32_t fallback)
+{
+    return c <= PRINT_DEFAULT_BACKGROUND || (c & 0xFF000000u) == 0x1000000u ? c : fallback;
+}
+
+// Little-endian: the glyph is the low byte, the attribute the high one.
 constexpr uint16_t cell(uint8_t character, uint8_t attribute)
 {
     return static_cast<uint16_t>(character | attribute << 8);

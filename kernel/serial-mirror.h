@@ -88,13 +88,6 @@ size_t sgr(uint8_t attribute, char *out_text, bool reset)
     return n;
 }
 
-// A colour of a pen as print_pen names it; one that is neither an index
-// nor PRINT_RGB is the default.
-uint32_t pen_color(uint32_t c, uint32_t fallback)
-{
-    return c <= PRINT_DEFAULT_BACKGROUND || (c & 0xFF000000u) == 0x1000000u ? c : fallback;
-}
-
 // The key of what an operation's cells show: their attribute, or the pen
 // where it is more than the attribute's two colours.
 uint64_t key_of(uint8_t attribute, const PrintPen *pen)

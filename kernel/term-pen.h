@@ -27,11 +27,8 @@ constexpr Pen DEFAULT_PEN{PRINT_DEFAULT_FOREGROUND, PRINT_DEFAULT_BACKGROUND, 0}
 // A pen as stored may be another CPU's half-written one: made whole.
 inline Pen whole(Pen pen)
 {
-    const auto valid = [](uint32_t c, uint32_t fallback) {
-        return c <= PRINT_DEFAULT_BACKGROUND || (c & 0xFF000000u) == 0x1000000u ? c : fallback;
-    };
-    return Pen{valid(pen.foreground, PRINT_DEFAULT_FOREGROUND),
-               valid(pen.background, PRINT_DEFAULT_BACKGROUND),
+    return Pen{pen_color(pen.foreground, PRINT_DEFAULT_FOREGROUND),
+               pen_color(pen.background, PRINT_DEFAULT_BACKGROUND),
                static_cast<uint8_t>(pen.flags & (BOLD | REVERSE | ATTRIBUTES))};
 }
 

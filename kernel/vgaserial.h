@@ -8,12 +8,15 @@
  * as one ANSI SGR sequence before the next byte (30-37 and 40-47, 90-97
  * and 100-107 for the bright colours). Text whose cells a framebuffer
  * shows in a pen's own colours (vgatext.h's print_pen, as the terminal
- * layer gives it) goes out in them: "ESC [ 0", its attributes (4
- * underline, 9 a line through, 2 dim, 8 hidden), then each colour as
- * 30-37 and 90-97 (40-47, 100-107), 38;5;n (48;5;n) for xterm's 256,
- * 38;2;r;g;b (48;2;r;g;b) for 24 bits, 39 (49) for the default, with 7
- * where the foreground is the default background; the next colour of
- * the 16 after a pen's starts with "0;". On one CPU, a byte, its colour
+ * layer gives it) goes out in them, as one SGR: 0; its attributes, in
+ * this order, 4 (underline), 9 (a line through), 2 (dim), 8 (hidden); 7
+ * where the foreground is the default background or the background the
+ * default foreground, the two colours then given the other way round;
+ * the foreground, as 30-37 and 90-97, 38;5;n for xterm's 256, 38;2;r;g;b
+ * for 24 bits, 39 for the default; and the background, as 40-47 and
+ * 100-107, 48;5;n, 48;2;r;g;b, 49. A pen of the cell's own two colours
+ * of the 16, with no attribute, goes out as the 16; the next SGR of the
+ * 16 after a pen's starts with 0. On one CPU, a byte, its colour
  * check and any SGR before it go out with interrupts held off, so that a
  * handler that prints comes before or after them, never between. It sets
  * the console's print_mirror_pen; the kernel must let port I/O through

@@ -1184,12 +1184,6 @@ bool parse_color(const char *p, const char *end, uint32_t &rgb)
     return true;
 }
 
-// A palette index as OSC 4 and 104 number it, xterm's, as the console's.
-unsigned console_index(unsigned n)
-{
-    return n < 16 ? (n & 8) | ANSI_ORDER[n & 7] : n;
-}
-
 // The number at p, up to ';' or the end; p after the ';'. False for none
 // or for anything else.
 bool osc_number(const char *&p, const char *end, unsigned &n)
@@ -1236,7 +1230,7 @@ void Terminal::string_end()
             const char *to;
             const char *const from = field(to);
             if (entry < 256 && parse_color(from, to, rgb))
-                print_set_palette(console_index(entry), rgb, PRINT_HELD);
+                print_set_palette(from_256(entry), rgb, PRINT_HELD);
         }
         return;
     case 104:
@@ -1250,7 +1244,7 @@ void Terminal::string_end()
             if (!osc_number(p, end, entry))
                 return;
             if (entry < 256)
-                print_set_palette(console_index(entry), PRINT_PALETTE_RESET, PRINT_HELD);
+                print_set_palette(from_256(entry), PRINT_PALETTE_RESET, PRINT_HELD);
         }
         return;
     case 10:

@@ -63,6 +63,8 @@ constexpr uint64_t key_of(uint16_t value)
 // same on every attach; print_set_palette changes it.
 constexpr size_t PALETTE_COLORS = 258, DEFAULT_FOREGROUND_INDEX = 256,
                  DEFAULT_BACKGROUND_INDEX = 257;
+static_assert(DEFAULT_FOREGROUND_INDEX == PRINT_DEFAULT_FOREGROUND &&
+              DEFAULT_BACKGROUND_INDEX == PRINT_DEFAULT_BACKGROUND);
 // As pixels, indexed by a colour field's low 9 bits.
 constexpr size_t PIXEL_PALETTE = 512;
 
@@ -599,10 +601,8 @@ uint64_t short_group_at(const uint16_t *at, size_t count)
     }
 }
 
-// The look the four cells from index on show, which all hold `value`:
-// none (0), the one they share, or MIXED where they differ, or where a
-// line drawn over a blank keeps the group from being a fill.
 constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are clear
+
 // The look the four cells from index on show while each holds `value`
 // (four of one cell, as a word), or MIXED where they differ: their
 // values a word at a time where their looks lie together in the ring.
@@ -644,6 +644,9 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
     return shared_look(g, index, value) == look;
 }
 
+// The look the four cells from index on show, which all hold `value`:
+// none (0), the one they share, or MIXED where they differ, or where a
+// line drawn over a blank keeps the group from being a fill.
 [[gnu::noinline]] uint64_t group_look(const Geometry &g, size_t index, uint64_t value)
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
@@ -854,8 +857,6 @@ void place_cursor(const Geometry &g, const Char *cells)
     forget(g, cells, want);
 }
 
-// Draws the cells touched that differ from what the framebuffer shows,
-// when the grid the call worked on is the one shown.
 // After the ring turned: each cell whose look differs from the one drawn
 // there has the value drawn forgotten.
 [[gnu::noinline]] void compare_looks(const Geometry &g, const Char *cells)
@@ -869,6 +870,8 @@ void place_cursor(const Geometry &g, const Char *cells)
     }
 }
 
+// Draws the cells touched that differ from what the framebuffer shows,
+// when the grid the call worked on is the one shown.
 void draw_touched(const Char *grid_cells, size_t width, size_t height)
 {
     const Geometry *g = shown();
@@ -954,9 +957,9 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
         *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
 }
 
-// A colour of print_set_pen's as a key's field, with its RGB bit: an
-// index past the palette is the default.
-uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, size_t fallback)
+// A colour of print_pen's as a key's field, with its RGB bit: an index
+// past the palette is the default.
+uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, uint32_t fallback)
 {
     if ((color & 0x1000000u) != 0)
         return uint64_t{color & COLOR_MASK} << shift | rgb_bit;
@@ -976,8 +979,8 @@ uint64_t pen_look(uint8_t attribute)
         return 0;
     const uint64_t colors =
         LOOK_RICH |
-        look_color(foreground, FOREGROUND_SHIFT, LOOK_FG_RGB, DEFAULT_FOREGROUND_INDEX) |
-        look_color(background, BACKGROUND_SHIFT, LOOK_BG_RGB, DEFAULT_BACKGROUND_INDEX);
+        look_color(foreground, FOREGROUND_SHIFT, LOOK_FG_RGB, PRINT_DEFAULT_FOREGROUND) |
+        look_color(background, BACKGROUND_SHIFT, LOOK_BG_RGB, PRINT_DEFAULT_BACKGROUND);
     return colors | uint64_t{attributes} << 8;
 }
 
@@ -1024,12 +1027,6 @@ void repaint(const Changed &changed);
 // the first attach.
 const Looks *cell_looks;
 
-// After a run of stores of glyphs (those given, or blanks) in an
-// attribute: each cell's look, or none, and the value it goes with, read
-// back from the cell, while it holds what the run stored (a call nested
-// in the run may have stored another there, and noted its own). Where
-// the look differs from the one drawn, the value drawn is forgotten, so
-// that the draw finds the cell. Out of line, once a run.
 // One cell of a run: its look, and the value it goes with, where it holds
 // what the run stored.
 [[gnu::always_inline]] inline void note_cell(const Looks &l, size_t i, size_t at, uint16_t value,
@@ -1111,6 +1108,13 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     looks_changed();
 }
 
+// After a run of stores of glyphs (those given, or blanks) in an
+// attribute: each cell's look, or none, and the value it goes with, read
+// back from the cell, while it holds what the run stored (a call nested
+// in the run may have stored another there, and noted its own). Where
+// the look differs from the one drawn, the value drawn is forgotten, so
+// that the draw finds the cell. Out of line, once a run; note_glyph for
+// a run of one.
 [[gnu::noinline]] void note(const Char *cells, const Looks &l, size_t index, size_t count,
                             uint64_t look, const char *glyphs, uint8_t attribute)
 {
@@ -1279,12 +1283,8 @@ struct FramebufferScreen {
     static void noted(const Grid &g, size_t index, size_t count, const char *glyphs,
                       uint8_t attribute)
     {
-        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-            return;
-        // The attached grid's, which a nested attach may have replaced:
-        // no index past its cells.
-        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
-        if (l == nullptr || g.cells == early_copy() || index + count > l->cells)
+        const Looks *const l = looks_to_note(g, index + count);
+        if (l == nullptr)
             return;
         if (count == 1 && glyphs != nullptr) // a character of its own, as UTF-8 is stored
             note_glyph(g.cells, *l, index, g.pen, cell(static_cast<uint8_t>(*glyphs), attribute));
@@ -1295,11 +1295,18 @@ struct FramebufferScreen {
     // The same for one glyph stored as `value`, given by value.
     static void noted_glyph(const Grid &g, size_t index, uint16_t value)
     {
-        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
-            return;
-        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
-        if (l != nullptr && g.cells != early_copy() && index < l->cells)
+        if (const Looks *const l = looks_to_note(g, index + 1); l != nullptr)
             note_glyph(g.cells, *l, index, g.pen, value);
+    }
+    // The looks a store of cells up to `end` is noted in: none while no
+    // cell has had one and the operation gives none, and none past the
+    // attached grid's cells (a nested attach may have replaced it).
+    static const Looks *looks_to_note(const Grid &g, size_t end)
+    {
+        if (g.pen == 0 && !__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
+            return nullptr;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        return l != nullptr && g.cells != early_copy() && end <= l->cells ? l : nullptr;
     }
     // Before the moves of count cells from index `from` to `to`: their
     // looks, while any cell has one.

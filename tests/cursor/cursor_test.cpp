@@ -213,17 +213,11 @@ TEST_F(Drawn, TheCursorIsDrawnWhereEachCallLeavesIt)
 // the pixels as the cells and the cursor say, each channel rounded.
 TEST_F(Drawn, EachShapeAtEveryDepth)
 {
-    const Layout depths[] = {
-        {"800x600x24", 800, 600, 2400, 24, 16, 8, 8, 8, 0, 8},
-        {"800x600x16", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5},
-        {"800x600x15", 800, 600, 1600, 15, 10, 5, 5, 5, 0, 5},
-        {"800x600x32 BGR", 800, 600, 3200, 32, 0, 8, 8, 8, 16, 8},
-    };
     attach();
     print_term_str("\x1b[2;1H\x1b[31;47mA\x1b[38;2;18;52;86;48;2;200;100;50;4mB\x1b[m C");
     reference::looks[80 + 1] = reference::Look{0x123456, 0xC86432, PRINT_UNDERLINE};
     print_cursor_show();
-    for (const Layout &l : depths) {
+    for (const Layout &l : OTHER_DEPTHS) {
         GuardedFramebuffer other(l, true);
         const PrintFramebuffer d = other.description();
         ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);

@@ -30,6 +30,15 @@ struct Layout {
     size_t pixel_bytes() const { return (bits + 7u) / 8; }
 };
 
+// 800x600 at the depths and in the channel order beside the common
+// 32 bits: 24, 16 (5-6-5) and 15 bits, and 32 in BGR.
+inline const Layout OTHER_DEPTHS[] = {
+    {"800x600x24", 800, 600, 2400, 24, 16, 8, 8, 8, 0, 8},
+    {"800x600x16", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5},
+    {"800x600x15", 800, 600, 1600, 15, 10, 5, 5, 5, 0, 5},
+    {"800x600x32 BGR", 800, 600, 3200, 32, 0, 8, 8, 8, 16, 8},
+};
+
 // Pixels that end against an inaccessible page and start after one; the
 // rest of the first page, and each row's bytes past its last pixel, hold a
 // known byte, which intact() checks.

@@ -758,14 +758,8 @@ TEST(Terminal, ResetAfterAnyStateShowsText)
 // attributes, at every depth: each channel rounded as it takes it.
 TEST(Terminal, LooksAtEveryDepth)
 {
-    const Layout depths[] = {
-        {"800x600x24", 800, 600, 2400, 24, 16, 8, 8, 8, 0, 8},
-        {"800x600x16", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5},
-        {"800x600x15", 800, 600, 1600, 15, 10, 5, 5, 5, 0, 5},
-        {"800x600x32 BGR", 800, 600, 3200, 32, 0, 8, 8, 8, 16, 8},
-    };
     GuardedFramebuffer *const shown = framebuffer;
-    for (const Layout &l : depths) {
+    for (const Layout &l : OTHER_DEPTHS) {
         GuardedFramebuffer fb(l, true);
         const PrintFramebuffer d = fb.description();
         ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
