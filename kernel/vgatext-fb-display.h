@@ -957,13 +957,14 @@ template <class To, class Value> void copy_to_text_screen(To *to, Value value, c
         *reinterpret_cast<To *>(text_screen() + index_of(to, cells)) = value;
 }
 
-// A colour of print_pen's as a key's field, with its RGB bit: an index
-// past the palette is the default.
+// A colour of print_pen's as a key's field, with its RGB bit; one that is
+// neither an index nor PRINT_RGB is the default, `fallback`.
 uint64_t look_color(uint32_t color, unsigned shift, uint64_t rgb_bit, uint32_t fallback)
 {
+    color = pen_color(color, fallback);
     if ((color & 0x1000000u) != 0)
         return uint64_t{color & COLOR_MASK} << shift | rgb_bit;
-    return uint64_t{color < PALETTE_COLORS ? color : fallback} << shift;
+    return uint64_t{color} << shift;
 }
 
 // The look print_pen gives a glyph stored in `attribute`: none where

@@ -163,11 +163,17 @@ static uint32_t pixel(uint32_t rgb)
            part(rgb & 0xFF, fb.blue_position, fb.blue_size);
 }
 
+// A pen's colour as vgatext.h names them: PRINT_RGB, an index or a
+// default; anything else the default, `otherwise`.
+static uint32_t named(uint32_t value, uint32_t otherwise)
+{
+    return value >> 24 == 1 || value < 258 ? value : otherwise;
+}
+
 static uint32_t resolve(uint32_t pen_color, uint32_t otherwise)
 {
-    if ((pen_color & 0x1000000) != 0)
-        return pen_color & 0xFFFFFF;
-    return entry(pen_color < 258 ? pen_color : otherwise);
+    const uint32_t c = named(pen_color, otherwise);
+    return c >> 24 == 1 ? c & 0xFFFFFF : entry(c);
 }
 
 // What cell i shows, from its Char, or from its look while the Char is
@@ -198,10 +204,6 @@ static bool cell_pen(size_t i, PrintPen *pen)
     if (i >= MOST_CELLS || !looks[i].on || looks[i].made.character != c.character ||
         looks[i].made.color != c.color)
         return false;
-    const auto named = [](uint32_t value, uint32_t otherwise) {
-        return (value & 0x1000000) != 0 ? 0x1000000 | (value & 0xFFFFFF)
-                                        : (value < 258 ? value : otherwise);
-    };
     const Look &l = looks[i];
     const PrintPen p{named(l.foreground, 256), named(l.background, 257), l.attributes & 0xFu};
     if (p.foreground == (c.color & 0xFu) && p.background == c.color >> 4u && p.attributes == 0)

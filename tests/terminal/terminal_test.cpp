@@ -820,6 +820,28 @@ TEST(Terminal, APaletteChangeDrawsTheCellsThatShowIt)
     print_set_palette(PRINT_DEFAULT_FOREGROUND, PRINT_PALETTE_RESET, 0);
 }
 
+// A kernel's own pen, through the cell operations with PRINT_PEN: a
+// colour that is neither PRINT_RGB nor an index is the default, and
+// print_cell_pen reads back what the cell shows.
+TEST(Terminal, AKernelsPenOfAColourThatIsNeitherIsTheDefault)
+{
+    start();
+    const PrintPen saved = print_pen;
+    print_pen = PrintPen{0x03123456, PRINT_RGB(1, 2, 3), PRINT_UNDERLINE};
+    print_glyphs(0, 0, "x", 1, PRINT_PEN);
+    print_pen = saved;
+    PrintPen pen{};
+    ASSERT_EQ(print_cell_pen(0, 0, &pen), 1);
+    EXPECT_EQ(pen.foreground, PRINT_DEFAULT_FOREGROUND);
+    EXPECT_EQ(pen.background, PRINT_RGB(1, 2, 3));
+    EXPECT_EQ(pen.attributes, PRINT_UNDERLINE);
+    reference::looks[0] = reference::Look{GREY, 0x010203, PRINT_UNDERLINE};
+    EXPECT_EQ(reference::difference(LAYOUT, framebuffer->pixels(),
+                                    reinterpret_cast<const uint8_t *>(buffer)),
+              "");
+    reference::looks.clear();
+}
+
 // Where the framebuffer differs from what attaching it again draws of
 // the cells and their looks, or "".
 std::string drawn_as_attaching_draws()
