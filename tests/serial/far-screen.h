@@ -35,7 +35,7 @@ inline uint32_t pen_color(const VTermColor &c)
 // One of the 16 for a colour of pen_color's: itself for the 16, light
 // grey and black for the defaults, the nearest by each channel's square
 // distance for the rest (xterm's cube and greys, 24 bits).
-inline uint32_t nearest16(uint32_t color, uint32_t fallback)
+inline uint32_t nearest16(uint32_t color)
 {
     static const uint32_t VGA[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -53,7 +53,7 @@ inline uint32_t nearest16(uint32_t color, uint32_t fallback)
         const uint32_t grey = 8 + 10 * (color - 232);
         rgb = grey << 16 | grey << 8 | grey;
     }
-    uint32_t best = fallback, best_distance = ~0u;
+    uint32_t best = 0, best_distance = ~0u;
     for (uint32_t i = 0; i < 16; ++i) {
         const int dr = static_cast<int>(rgb >> 16) - static_cast<int>(VGA[i] >> 16),
                   dg = static_cast<int>(rgb >> 8 & 0xFF) - static_cast<int>(VGA[i] >> 8 & 0xFF),
@@ -110,7 +110,7 @@ std::string differs_in(VTerm *vt, const uint8_t *cells, int columns, int rows, P
             bool same = far_fg == pen.foreground && far_bg == pen.background &&
                         lines == (pen.attributes & (PRINT_UNDERLINE | PRINT_STRIKE));
             if (!exact) {
-                const uint32_t fg = nearest16(far_fg, 7), bg = nearest16(far_bg, 0);
+                const uint32_t fg = nearest16(far_fg), bg = nearest16(far_bg);
                 same =
                     (fg == pen.foreground || (fg < 8 && fg + 8 == pen.foreground && far_fg >= 16 &&
                                               far_fg != PRINT_DEFAULT_FOREGROUND)) &&

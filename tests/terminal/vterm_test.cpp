@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "far-screen.h"
 #include "ops.h"
 #include "screen.h"
 #include "streams.h"
@@ -109,55 +110,18 @@ uint8_t cp437_byte(char32_t code)
     return it == bytes.end() ? PRINT_TERM_REPLACEMENT : it->second;
 }
 
-// The 16 colours, in the console's order, as the text-mode palette shows
-// them; and the nearest of them to a colour.
-const int RGB16[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-int nearest(int r, int g, int b)
+// One of the 16 for a cell's colour as libvterm keeps it: the defaults
+// light grey and black, the others the nearest.
+int color16(const VTermColor &c)
 {
-    int best = 0, best_distance = 1 << 30;
-    for (int i = 0; i < 16; ++i) {
-        const int d = (r - RGB16[i][0]) * (r - RGB16[i][0]) +
-                      (g - RGB16[i][1]) * (g - RGB16[i][1]) + (b - RGB16[i][2]) * (b - RGB16[i][2]);
-        if (d < best_distance) {
-            best = i;
-            best_distance = d;
-        }
-    }
-    return best;
-}
-
-// xterm's colour n of 256 as one of the 16.
-int from_256(int n)
-{
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (n < 16)
-        return ansi[n & 7] | (n & 8);
-    if (n < 232) {
-        static const int level[6] = {0, 95, 135, 175, 215, 255};
-        n -= 16;
-        return nearest(level[n / 36], level[n / 6 % 6], level[n % 6]);
-    }
-    const int grey = 8 + 10 * (n - 232);
-    return nearest(grey, grey, grey);
-}
-
-int color16(const VTermColor &c, int fallback)
-{
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c))
-        return fallback;
-    if (VTERM_COLOR_IS_INDEXED(&c))
-        return from_256(c.indexed.idx);
-    return nearest(c.rgb.red, c.rgb.green, c.rgb.blue);
+    return static_cast<int>(far_screen::nearest16(far_screen::pen_color(c)));
 }
 
 // The attribute the layer must give a cell libvterm shows: bold as the
 // bright foreground, reverse swapping the two.
 uint8_t attribute(const VTermScreenCell &cell)
 {
-    int fg = color16(cell.fg, 7), bg = color16(cell.bg, 0);
+    int fg = color16(cell.fg), bg = color16(cell.bg);
     if (cell.attrs.bold && fg < 8)
         fg += 8;
     if (cell.attrs.reverse)
@@ -166,6 +130,13 @@ uint8_t attribute(const VTermScreenCell &cell)
 }
 
 #ifdef VGATEXT_FB
+// The 16 colours, in the console's order, as the text-mode palette shows
+// them.
+const int RGB16[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                          {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                          {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                          {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
 // The palette's colours, as a framebuffer shows entry n: the 16 in
 // xterm's order, the cube and the greys.
 uint32_t palette_rgb(int n)
