@@ -21,6 +21,8 @@
 
 #define VGATEXT_GRID_SIZE volatile
 #include "console.h"
+#include "cp437-unicode.h"
+#include "psf.h"
 #include "vgacursor.h"
 #include "vgatext-fb-pixels.h"
 #include "vgatext-fb.h"
@@ -122,8 +124,17 @@ struct Geometry {
     size_t bits;                  // per pixel, as stored: 16 for a 15-bit pixel
     size_t scale;                 // pixels of the framebuffer to a glyph's pixel, each way
     size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
-    bool common;                  // 32 bits a pixel at scale 1
+    bool common;                  // 32 bits a pixel at scale 1, the built-in glyphs
     size_t columns, rows;         // the grid's size in cells
+    // The font set, if any (null for the built-in glyphs): its first
+    // glyph, its cell and a glyph's bytes; each byte's glyph, and whether
+    // that one has no pixel set.
+    const uint8_t *font;
+    FontCell cell;
+    size_t glyph_bytes;
+    uint16_t byte_glyph[256];
+    bool blank_byte[256];
+    const bool *blanks; // which bytes' glyphs have no pixel set: blank_byte, or the built-in's
     // What the framebuffer shows at each cell of the grid: the value drawn
     // there last, recorded once it is drawn.
     uint16_t *drawn;
@@ -134,6 +145,85 @@ struct Geometry {
     uint8_t channels[3][2];
     bool rgb888; // red, green and blue of 8 bits at 16, 8 and 0: a pixel is 0xRRGGBB
 };
+
+// The font print_set_font set, while font_set says one is: read by
+// attaching alone, which gives each geometry its font.
+psf::Font set_font{};
+bool font_set = false;
+
+size_t glyph_width()
+{
+    return font_set ? set_font.width : GLYPH_WIDTH;
+}
+
+size_t glyph_height()
+{
+    return font_set ? set_font.height : GLYPH_ROWS;
+}
+
+// The Unicode character code page 437 shows for a byte.
+uint32_t code_of(uint8_t byte)
+{
+    if (byte < 0x20)
+        return cp437::LOW_GLYPHS[byte];
+    return byte < 0x7F ? byte : cp437::HIGH_GLYPHS[byte - 0x7F];
+}
+
+// The glyph a font shows for what it lacks: its U+FFFD, else its U+25A0
+// (code page 437's 0xFE), else its first.
+uint32_t replacement_glyph(const psf::Font &font)
+{
+    uint32_t g = psf::glyph_of(font, 0xFFFD);
+    if (g == psf::NO_GLYPH)
+        g = psf::glyph_of(font, 0x25A0);
+    return g == psf::NO_GLYPH ? 0 : g;
+}
+
+// A geometry's font, from the font set: each byte's glyph, as the table
+// lists its code page 437 character (in one walk of the table), or in
+// code page 437's order where there is no table; and which of them have
+// no pixel set.
+void take_font(Geometry &g, size_t scale)
+{
+    g.cell = FontCell{glyph_width(), glyph_height(), 1, scale};
+    g.blanks = font_set ? g.blank_byte : BLANKS.glyph;
+    if (!font_set) {
+        g.font = nullptr;
+        return;
+    }
+    const psf::Font &f = set_font;
+    g.font = f.glyphs;
+    g.cell.stride = f.stride;
+    g.glyph_bytes = f.stride * f.height;
+    const uint32_t replacement =
+        f.table != nullptr ? replacement_glyph(f) : (f.count > 0xFE ? 0xFE : 0);
+    uint64_t found[4] = {}; // a bit a byte
+    const auto take = [&](size_t b, size_t glyph) {
+        if ((found[b / 64] >> (b % 64) & 1) == 0) {
+            found[b / 64] |= uint64_t{1} << (b % 64);
+            g.byte_glyph[b] = static_cast<uint16_t>(glyph);
+        }
+    };
+    if (f.table != nullptr) {
+        psf::each_character(f, [&](size_t glyph, uint32_t code) {
+            for (size_t b = 0; b < 256; ++b)
+                if (code_of(static_cast<uint8_t>(b)) == code)
+                    take(b, glyph);
+        });
+    } else {
+        for (size_t b = 0; b < 256 && b < f.count; ++b)
+            take(b, b);
+    }
+    const uint32_t width_mask = ~uint32_t{0} << (32 - f.width);
+    for (size_t b = 0; b < 256; ++b) {
+        take(b, replacement);
+        const uint8_t *const glyph = g.font + g.byte_glyph[b] * g.glyph_bytes;
+        uint32_t any = 0;
+        for (size_t y = 0; y < f.height; ++y)
+            any |= row_bits(glyph + y * f.stride, f.stride) & width_mask;
+        g.blank_byte[b] = any == 0;
+    }
+}
 
 // True once any cell has been given a look: until then no cell's look is
 // read or moved.
@@ -203,7 +293,15 @@ Char *text_screen()
 // Fills `count` cells of a row from line on with background.
 void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t count)
 {
-    if (g.common)
+    if (g.font != nullptr) {
+        const size_t rows = g.cell.height * g.scale, bytes = count * g.cell_bytes;
+        if (g.bits == 32)
+            fill_font<32>(line, g.pitch, rows, bytes, background);
+        else if (g.bits == 24)
+            fill_font<24>(line, g.pitch, rows, bytes, background);
+        else
+            fill_font<16>(line, g.pitch, rows, bytes, background);
+    } else if (g.common)
         fill<32, 1>(line, g.pitch, g.scale, background, count);
     else if (g.bits == 32)
         fill<32, 0>(line, g.pitch, g.scale, background, count);
@@ -312,11 +410,40 @@ struct Decorated {
     return Decorated{colors.foreground | colors.background << 32, marks};
 }
 
-// A glyph's rows drawn in two colours, at the geometry's depth and scale.
-[[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line,
-                                                 const uint8_t *glyph, uint64_t foreground,
-                                                 uint64_t background, uint32_t marks)
+// A set font's glyph for a byte, or none for a hidden one.
+const uint8_t *font_glyph(const Geometry &g, uint8_t character, bool hidden)
 {
+    return hidden ? nullptr : g.font + g.byte_glyph[character] * g.glyph_bytes;
+}
+
+// A set font's glyph drawn in two colours, with marks.
+[[gnu::always_inline]] inline void draw_font_at(const Geometry &g, uint8_t *line,
+                                                const uint8_t *glyph, uint64_t foreground,
+                                                uint64_t background, uint32_t marks)
+{
+    const uint64_t with_marks = foreground | uint64_t{marks} << 32;
+    if (g.bits == 32 && g.scale == 1)
+        draw_font_32(line, g.pitch, g.cell, glyph, with_marks, background);
+    else if (g.bits == 32)
+        draw_font_glyph<32>(line, g.pitch, g.cell, glyph, with_marks, background);
+    else if (g.bits == 24)
+        draw_font_glyph<24>(line, g.pitch, g.cell, glyph, with_marks, background);
+    else
+        draw_font_glyph<16>(line, g.pitch, g.cell, glyph, with_marks, background);
+}
+
+// A byte's glyph drawn in two colours, at the geometry's depth and scale,
+// or, hidden, its marks alone.
+[[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line,
+                                                 uint8_t character, bool hidden,
+                                                 uint64_t foreground, uint64_t background,
+                                                 uint32_t marks)
+{
+    if (g.font != nullptr) {
+        draw_font_at(g, line, font_glyph(g, character, hidden), foreground, background, marks);
+        return;
+    }
+    const uint8_t *const glyph = FONT[hidden ? BLANK : character];
     if (g.common)
         draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
     else if (g.bits == 32)
@@ -337,7 +464,12 @@ struct Decorated {
 {
     const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them.
-    if (BLANKS.glyph[character]) {
+    if (g.font != nullptr) {
+        if (g.blank_byte[character])
+            fill_cells(g, line, background, 1);
+        else
+            draw_font_at(g, line, font_glyph(g, character, false), foreground, background, 0);
+    } else if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
         draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
@@ -494,8 +626,8 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
         const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
         if (cursor) [[unlikely]] {
             const Decorated d = decorate(g, key_of(value), true);
-            draw_glyph_at(g, line, FONT[value & 0xFF], d.colors & 0xFFFFFFFF, d.colors >> 32,
-                          static_cast<uint32_t>(d.marks));
+            draw_glyph_at(g, line, static_cast<uint8_t>(value), false, d.colors & 0xFFFFFFFF,
+                          d.colors >> 32, static_cast<uint32_t>(d.marks));
         } else {
             const uint8_t attribute = static_cast<uint8_t>(value >> 8);
             draw_cell(g, line, static_cast<uint8_t>(value), g.palette[attribute & 0xF],
@@ -518,7 +650,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
             const uint64_t key = look & ~CURSOR;
             const Decorated d =
                 decorate(g, key != 0 ? key | (value & 0xFFu) : key_of(value), (look & CURSOR) != 0);
-            draw_glyph_at(g, line, (d.marks >> 32 & 1) != 0 ? FONT[BLANK] : FONT[value & 0xFF],
+            draw_glyph_at(g, line, static_cast<uint8_t>(value), (d.marks >> 32 & 1) != 0,
                           d.colors & 0xFFFFFFFF, d.colors >> 32, static_cast<uint32_t>(d.marks));
         } else {
             // The common path: the attribute's colours where the cell has
@@ -660,7 +792,7 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
 // look (0 for none), or MIXED when they are not.
 uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
 {
-    if (!BLANKS.glyph[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
+    if (!g.blanks[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
         return MIXED;
     return group_look(g, index, value);
 }

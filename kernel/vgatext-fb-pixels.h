@@ -142,6 +142,174 @@ template <size_t BITS, size_t SCALE>
     }
 }
 
+// A set font's cell, for the drawing below: its glyphs' width and height
+// in pixels, the bytes of a glyph's row, and the scale.
+struct FontCell {
+    size_t width, height, stride, scale;
+};
+
+// A row of a font's glyph, `stride` bytes from `row` on, its leftmost
+// pixel bit 31; none for a null glyph.
+inline uint32_t row_bits(const uint8_t *row, size_t stride)
+{
+    if (row == nullptr)
+        return 0;
+    switch (stride) {
+    case 1:
+        return uint32_t{row[0]} << 24;
+    case 2:
+        return uint32_t{row[0]} << 24 | uint32_t{row[1]} << 16;
+    case 3:
+        return uint32_t{row[0]} << 24 | uint32_t{row[1]} << 16 | uint32_t{row[2]} << 8;
+    default:
+        return uint32_t{row[0]} << 24 | uint32_t{row[1]} << 16 | uint32_t{row[2]} << 8 | row[3];
+    }
+}
+
+// The marks of draw_glyph_32 for a font's glyph of any height: bit 15
+// inks the last row, bit 14 the row above it, bit 8 the middle row, and
+// bit 23 the first column; as the rows inked whole, a bit a row, and
+// the bits ORed into every row.
+struct FontMarks {
+    uint64_t rows;
+    uint32_t column;
+};
+
+inline FontMarks font_marks(uint32_t marks, size_t height)
+{
+    uint64_t rows = 0;
+    if ((marks >> 15 & 1) != 0)
+        rows |= uint64_t{1} << (height - 1);
+    if ((marks >> 14 & 1) != 0)
+        rows |= uint64_t{1} << (height - 2);
+    if ((marks >> 8 & 1) != 0)
+        rows |= uint64_t{1} << (height / 2);
+    return FontMarks{rows, (marks >> 23 & 1) != 0 ? 0x80000000u : 0};
+}
+
+inline uint32_t marked_row(uint32_t bits, const FontMarks &m, size_t y)
+{
+    return (m.rows >> y & 1) != 0 ? 0xFFFFFFFFu : bits | m.column;
+}
+
+// The last bytes of a row, fewer than 8, from the low end of `word`.
+inline void store_rest(uint8_t *at, uint64_t word, size_t bytes)
+{
+    if (bytes >= 4) {
+        *reinterpret_cast<volatile uint32_t *>(at) = static_cast<uint32_t>(word);
+        at += 4;
+        word >>= 32;
+        bytes -= 4;
+    }
+    if (bytes >= 2) {
+        *reinterpret_cast<volatile uint16_t *>(at) = static_cast<uint16_t>(word);
+        at += 2;
+        word >>= 16;
+        bytes -= 2;
+    }
+    if (bytes != 0)
+        *reinterpret_cast<volatile uint8_t *>(at) = static_cast<uint8_t>(word);
+}
+
+// A font's glyph at 32 bits a pixel and scale 1: two pixels a word, from
+// a table of the first two pixels' word for each four and one of the
+// words of each two (draw_glyph_32's whole table would take more of the
+// stack than a call may), and the last one to three after the fours.
+// Its marks are in the high half of `foreground`.
+[[gnu::noinline]] void draw_font_32(uint8_t *line, size_t pitch, const FontCell &cell,
+                                    const uint8_t *glyph, uint64_t foreground, uint64_t background)
+{
+    const auto marks = static_cast<uint32_t>(foreground >> 32);
+    foreground &= 0xFFFFFFFF;
+    uint64_t pairs[4];
+#pragma GCC unroll 4
+    for (size_t p = 0; p < 4; ++p)
+        pairs[p] = ((p & 2) != 0 ? foreground : background) |
+                   ((p & 1) != 0 ? foreground : background) << 32;
+    uint64_t firsts[16];
+#pragma GCC unroll 16
+    for (size_t h = 0; h < 16; ++h)
+        firsts[h] = pairs[h >> 2];
+    const size_t quads = cell.width / 4, rest = cell.width % 4, stride = cell.stride;
+    const FontMarks m = font_marks(marks, cell.height);
+    for (size_t y = 0; y < cell.height; ++y, line += pitch) {
+        Pixels *out = reinterpret_cast<Pixels *>(line);
+        uint32_t bits =
+            marked_row(row_bits(glyph == nullptr ? nullptr : glyph + y * stride, stride), m, y);
+        for (size_t q = 0; q < quads; ++q, bits <<= 4, out += 2) {
+            out[0] = firsts[bits >> 28];
+            out[1] = pairs[bits >> 28 & 3];
+        }
+        // The next four's first two pixels, and the one after them.
+        if (rest >= 2) {
+            *out++ = pairs[bits >> 30];
+            bits <<= 2;
+        }
+        if (rest % 2 != 0)
+            *reinterpret_cast<volatile uint32_t *>(out) = static_cast<uint32_t>(pairs[bits >> 30]);
+    }
+}
+
+// A font's glyph at any depth and scale: each row's pixels packed into
+// words from their low end, as draw_glyph does, and the row's last bytes
+// stored as they fall. Its marks are in the high half of `foreground`.
+template <size_t BITS>
+[[gnu::noinline]] void draw_font_glyph(uint8_t *line, size_t pitch, const FontCell &cell,
+                                       const uint8_t *glyph, uint64_t foreground,
+                                       uint64_t background)
+{
+    const auto marks = static_cast<uint32_t>(foreground >> 32);
+    const uint64_t ink = (foreground & 0xFFFFFFFF) ^ background;
+    const FontMarks m = font_marks(marks, cell.height);
+    for (size_t y = 0; y < cell.height; ++y) {
+        const uint32_t bits = marked_row(
+            row_bits(glyph == nullptr ? nullptr : glyph + y * cell.stride, cell.stride), m, y);
+        for (size_t repeat = 0; repeat < cell.scale; ++repeat, line += pitch) {
+            uint8_t *out = line;
+            uint64_t word = 0;
+            size_t filled = 0;
+            for (size_t x = 0; x < cell.width; ++x) {
+                const uint64_t pixel = background ^ (ink & (0 - (bits >> (31 - x) & 1)));
+                for (size_t s = 0; s < cell.scale; ++s) {
+                    word |= pixel << filled;
+                    filled += BITS;
+                    if (filled >= 64) {
+                        *reinterpret_cast<Pixels *>(out) = word;
+                        out += 8;
+                        filled -= 64;
+                        word = pixel >> (BITS - filled);
+                    }
+                }
+            }
+            store_rest(out, word, filled / 8);
+        }
+    }
+}
+
+// Fills `bytes` bytes of each of `rows` rows of pixels from line on with
+// background: its 8-pixel period as words (three at 24 bits a pixel, one
+// at 16 and 32), and the row's last bytes as they fall.
+template <size_t BITS>
+[[gnu::noinline]] void fill_font(uint8_t *line, size_t pitch, size_t rows, size_t bytes,
+                                 uint64_t background)
+{
+    uint64_t period[3];
+    if constexpr (BITS == 24) {
+        period[0] = background | background << 24 | background << 48;
+        period[1] = background >> 16 | background << 8 | background << 32 | background << 56;
+        period[2] = background >> 8 | background << 16 | background << 40;
+    } else {
+        period[0] = period[1] = period[2] =
+            BITS == 32 ? background * 0x0000000100000001u : background * 0x0001000100010001u;
+    }
+    for (size_t y = 0; y < rows; ++y, line += pitch) {
+        size_t i = 0, p = 0;
+        for (; i + 8 <= bytes; i += 8, p = p == 2 ? 0 : p + 1)
+            *reinterpret_cast<Pixels *>(line + i) = period[p];
+        store_rest(line + i, period[p], bytes - i);
+    }
+}
+
 // Fills `count` cells of a row with their background from line on: each
 // row of their pixels is the same few words, whose period is 8 pixels
 // (3 words) at 24 bits a pixel and one word at 16 and 32. SCALE 0 takes

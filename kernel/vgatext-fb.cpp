@@ -60,7 +60,7 @@ int check(const PrintFramebuffer *fb)
     const uint8_t depth = fb->bits_per_pixel;
     if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
         return PRINT_FRAMEBUFFER_DEPTH;
-    if (fb->width < NUM_COLS * GLYPH_WIDTH || fb->height < NUM_ROWS * GLYPH_ROWS ||
+    if (fb->width < NUM_COLS * glyph_width() || fb->height < NUM_ROWS * glyph_height() ||
         fb->pitch < uint64_t{fb->width} * bytes_per_pixel(fb))
         return PRINT_FRAMEBUFFER_TOO_SMALL;
     const auto fits = [fb](uint8_t position, uint8_t size) {
@@ -75,8 +75,8 @@ int check(const PrintFramebuffer *fb)
 // True when 80x25 cells fit on the framebuffer at the scale.
 bool scale_fits(const PrintFramebuffer *fb, unsigned scale)
 {
-    return scale != 0 && fb->width / scale >= NUM_COLS * GLYPH_WIDTH &&
-           fb->height / scale >= NUM_ROWS * GLYPH_ROWS;
+    return scale != 0 && fb->width / scale >= NUM_COLS * glyph_width() &&
+           fb->height / scale >= NUM_ROWS * glyph_height();
 }
 
 void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t columns, size_t rows)
@@ -84,12 +84,13 @@ void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t colum
     g.scale = scale;
     g.pitch = fb->pitch;
     g.bits = 8 * bytes_per_pixel(fb);
-    const size_t left = (fb->width - columns * GLYPH_WIDTH * scale) / 2;
-    const size_t top = (fb->height - rows * GLYPH_ROWS * scale) / 2;
+    take_font(g, scale);
+    const size_t left = (fb->width - columns * g.cell.width * scale) / 2;
+    const size_t top = (fb->height - rows * g.cell.height * scale) / 2;
     g.origin = static_cast<uint8_t *>(fb->address) + top * g.pitch + left * g.bits / 8;
-    g.row_bytes = GLYPH_ROWS * scale * g.pitch;
-    g.cell_bytes = GLYPH_WIDTH * scale * g.bits / 8;
-    g.common = g.bits == 32 && scale == 1;
+    g.row_bytes = g.cell.height * scale * g.pitch;
+    g.cell_bytes = g.cell.width * scale * g.bits / 8;
+    g.common = g.bits == 32 && scale == 1 && g.font == nullptr;
     g.columns = columns;
     g.rows = rows;
     g.channels[0][0] = fb->red_position;
@@ -117,6 +118,24 @@ void clear(const PrintFramebuffer *fb)
         for (; i < bytes; ++i)
             *reinterpret_cast<Byte *>(line + i) = 0;
     }
+}
+
+// What was attached last, for a font that lays it out again: the
+// framebuffer, and the grid's memory, or none for the 80x25 in the
+// object.
+struct Attached {
+    bool any;
+    PrintFramebuffer framebuffer;
+    unsigned scale;
+    void *memory;
+    size_t bytes;
+};
+Attached last_attached{};
+
+[[gnu::noinline]] void remember(const PrintFramebuffer *fb, size_t scale, void *memory,
+                                size_t bytes)
+{
+    last_attached = Attached{true, *fb, static_cast<unsigned>(scale), memory, bytes};
 }
 
 // Ends a step of attaching that a call may see: the generation counts it.
@@ -330,14 +349,30 @@ void draw_all()
 
 } // namespace
 
+namespace {
+
+// The scale of the 80x25 grid in the object: the largest at which it fits.
+size_t object_scale(const PrintFramebuffer *fb)
+{
+    return smaller(fb->width / (NUM_COLS * glyph_width()),
+                   fb->height / (NUM_ROWS * glyph_height()));
+}
+
+size_t grid_bytes(const PrintFramebuffer *fb, unsigned scale)
+{
+    return PRINT_GRID_BYTES_OF(fb->width, fb->height, scale, glyph_width(), glyph_height());
+}
+
+} // namespace
+
 extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
 {
     const int refused = check(framebuffer);
     if (refused != PRINT_FRAMEBUFFER_ATTACHED)
         return refused;
-    const size_t across = framebuffer->width / (NUM_COLS * GLYPH_WIDTH);
-    const size_t down = framebuffer->height / (NUM_ROWS * GLYPH_ROWS);
-    attach(framebuffer, smaller(across, down),
+    const size_t scale = object_scale(framebuffer);
+    remember(framebuffer, scale, nullptr, 0);
+    attach(framebuffer, scale,
            Arrays{shadow, shadow_drawn, shadow_drawn_looks, shadow_looks, shadow_makes}, NUM_COLS,
            NUM_ROWS);
     draw_all();
@@ -348,7 +383,7 @@ extern "C" size_t print_grid_bytes(const PrintFramebuffer *framebuffer, unsigned
 {
     if (check(framebuffer) != PRINT_FRAMEBUFFER_ATTACHED || !scale_fits(framebuffer, scale))
         return 0;
-    return PRINT_GRID_BYTES(framebuffer->width, framebuffer->height, scale);
+    return grid_bytes(framebuffer, scale);
 }
 
 extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
@@ -359,13 +394,14 @@ extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned s
         return refused;
     if (!scale_fits(framebuffer, scale))
         return PRINT_FRAMEBUFFER_SCALE;
-    const size_t columns = framebuffer->width / (GLYPH_WIDTH * scale);
-    const size_t rows = framebuffer->height / (GLYPH_ROWS * scale);
+    const size_t columns = framebuffer->width / (glyph_width() * scale);
+    const size_t rows = framebuffer->height / (glyph_height() * scale);
     const size_t cells = columns * rows;
     if (memory == nullptr || reinterpret_cast<uintptr_t>(memory) % alignof(uint64_t) != 0 ||
-        bytes < PRINT_GRID_BYTES(framebuffer->width, framebuffer->height, scale) ||
+        bytes < grid_bytes(framebuffer, scale) ||
         overlaps(FramebufferScreen::grid(), memory, bytes))
         return PRINT_FRAMEBUFFER_MEMORY;
+    remember(framebuffer, scale, memory, bytes);
     attach(framebuffer, scale, arrays_in(memory, cells), columns, rows);
     draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
@@ -511,6 +547,83 @@ extern "C" const char *print_framebuffer_result_name(int result)
         return "scale at which 80x25 does not fit";
     case PRINT_FRAMEBUFFER_MEMORY:
         return "grid memory unusable";
+    default:
+        return "unknown result";
+    }
+}
+
+namespace {
+
+// A font checked whole and set, and, on a framebuffer, its grid laid out
+// anew as an attach would, to be drawn by the caller: true then.
+[[gnu::noinline]] bool lay_font(const void *font, size_t size, int &result)
+{
+    psf::Font f{};
+    const bool any = font != nullptr || size != 0;
+    result = any ? psf::read(font, size, f) : PRINT_FONT_SET;
+    if (result != PRINT_FONT_SET)
+        return false;
+    const Attached &a = last_attached;
+    if (!a.any || FramebufferScreen::grid().cells == early_copy()) {
+        set_font = f;
+        font_set = any;
+        return false;
+    }
+    const size_t width = any ? f.width : GLYPH_WIDTH, height = any ? f.height : GLYPH_ROWS;
+    const PrintFramebuffer *const fb = &a.framebuffer;
+    const size_t scale = a.memory == nullptr ? smaller(fb->width / (NUM_COLS * width),
+                                                       fb->height / (NUM_ROWS * height))
+                                             : a.scale;
+    if (scale == 0 || fb->width / scale < NUM_COLS * width ||
+        fb->height / scale < NUM_ROWS * height) {
+        result = PRINT_FONT_DOES_NOT_FIT;
+        return false;
+    }
+    const size_t columns = a.memory == nullptr ? NUM_COLS : fb->width / (width * scale);
+    const size_t rows = a.memory == nullptr ? NUM_ROWS : fb->height / (height * scale);
+    if (a.memory != nullptr &&
+        a.bytes < PRINT_GRID_BYTES_OF(fb->width, fb->height, scale, width, height)) {
+        result = PRINT_FONT_MEMORY;
+        return false;
+    }
+    set_font = f;
+    font_set = any;
+    last_attached.scale = static_cast<unsigned>(scale);
+    attach(fb, scale,
+           a.memory == nullptr
+               ? Arrays{shadow, shadow_drawn, shadow_drawn_looks, shadow_looks, shadow_makes}
+               : arrays_in(a.memory, columns * rows),
+           columns, rows);
+    return true;
+}
+
+} // namespace
+
+extern "C" int print_set_font(const void *font, size_t size)
+{
+    int result;
+    if (lay_font(font, size, result))
+        draw_all();
+    return result;
+}
+
+extern "C" const char *print_font_result_name(int result)
+{
+    switch (result) {
+    case PRINT_FONT_SET:
+        return "font set";
+    case PRINT_FONT_NOT_PSF:
+        return "not a PSF font";
+    case PRINT_FONT_HEADER:
+        return "PSF header field out of range";
+    case PRINT_FONT_GLYPH_SIZE:
+        return "glyph size out of range";
+    case PRINT_FONT_TRUNCATED:
+        return "font cut short";
+    case PRINT_FONT_DOES_NOT_FIT:
+        return "80x25 cells of the font do not fit";
+    case PRINT_FONT_MEMORY:
+        return "grid memory short for the font";
     default:
         return "unknown result";
     }

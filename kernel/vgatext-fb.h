@@ -46,6 +46,8 @@
 #define print_attach_multiboot2_mapped vgatext_print_attach_multiboot2_mapped
 #define print_attach_multiboot2_grid_mapped vgatext_print_attach_multiboot2_grid_mapped
 #define print_framebuffer_result_name vgatext_print_framebuffer_result_name
+#define print_set_font vgatext_print_set_font
+#define print_font_result_name vgatext_print_font_result_name
 #endif
 
 #ifdef __cplusplus
@@ -71,7 +73,8 @@ enum {
     PRINT_FRAMEBUFFER_ATTACHED = 0,
     PRINT_FRAMEBUFFER_NO_ADDRESS = 1, /* no description, or a null address */
     PRINT_FRAMEBUFFER_DEPTH = 2,      /* bits per pixel other than 15, 16, 24 or 32 */
-    PRINT_FRAMEBUFFER_TOO_SMALL = 3,  /* under 640x400, or a pitch short of a row */
+    PRINT_FRAMEBUFFER_TOO_SMALL = 3,  /* under 80x25 cells of the font (640x400 for
+                                         8x16), or a pitch short of a row */
     PRINT_FRAMEBUFFER_CHANNELS = 4,   /* a channel of no bits, or past the pixel */
     /* print_attach_multiboot2 alone: */
     PRINT_FRAMEBUFFER_NO_INFORMATION = 5, /* a null boot information pointer */
@@ -80,7 +83,8 @@ enum {
     PRINT_FRAMEBUFFER_TEXT = 8,           /* EGA text: the console goes on there */
     PRINT_FRAMEBUFFER_TRUNCATED = 9,      /* a tag past total_size, or short of its fields */
     /* The grid calls alone: */
-    PRINT_FRAMEBUFFER_SCALE = 10, /* a scale of 0, or one at which 80x25 cells do not fit */
+    PRINT_FRAMEBUFFER_SCALE = 10, /* a scale of 0, or one at which 80x25 cells of the font
+                                     do not fit */
     PRINT_FRAMEBUFFER_MEMORY = 11 /* memory null, not 8-byte aligned, short of
                                      print_grid_bytes, or overlapping the cells in use */
 };
@@ -104,22 +108,29 @@ int print_attach_framebuffer(const PrintFramebuffer *framebuffer);
 int print_attach_multiboot2(const void *boot_information);
 
 /* The bytes of memory a grid needs on a framebuffer of width x height
- * pixels at a scale, 22 a cell and 16 more: its cells (2 bytes each, at
- * the memory's start, where buffer points), the record of what is drawn
- * (10), each cell's look, the colours and attributes the terminal gave
- * it (8), and the cell value the look goes with (2). A constant
- * expression for constants, so that a kernel with no allocator can size
- * a static array, 8-byte aligned (uint64_t). */
-#define PRINT_GRID_BYTES(width, height, scale) \
-    ((size_t)((width) / (8u * (scale))) * (size_t)((height) / (16u * (scale))) * 22u + 16u)
+ * pixels at a scale, with glyphs of glyph_width x glyph_height pixels:
+ * as many cells as fit, 22 bytes a cell, and 16 more: its cells (2 bytes
+ * each, at the memory's start, where buffer points), the record of what
+ * is drawn (10), each cell's look, the colours and attributes the
+ * terminal gave it (8), and the cell value the look goes with (2). A
+ * constant expression for constants, so that a kernel with no allocator
+ * can size a static array, 8-byte aligned (uint64_t). PRINT_GRID_BYTES is
+ * the same for the built-in 8x16 glyphs. */
+#define PRINT_GRID_BYTES_OF(width, height, scale, glyph_width, glyph_height) \
+    ((size_t)((width) / ((size_t)(glyph_width) * (scale))) *                 \
+         (size_t)((height) / ((size_t)(glyph_height) * (scale))) * 22u +     \
+     16u)
+#define PRINT_GRID_BYTES(width, height, scale) PRINT_GRID_BYTES_OF(width, height, scale, 8u, 16u)
 
-/* PRINT_GRID_BYTES for a framebuffer that print_attach_grid would take
- * at the scale, or 0 when it would refuse it. Reads only the description. */
+/* PRINT_GRID_BYTES_OF for a framebuffer that print_attach_grid would take
+ * at the scale, with the font set (print_set_font), or 0 when it would
+ * refuse it. Reads only the description. */
 size_t print_grid_bytes(const PrintFramebuffer *framebuffer, unsigned scale);
 
-/* As print_attach_framebuffer, with a grid of as many 8x16 cells as fit
- * at the scale: 1, or any at which 80x25 cells still fit. A 1920x1080
- * framebuffer at scale 1 holds 240x67 cells. The grid, centred with less
+/* As print_attach_framebuffer, with a grid of as many cells of the font
+ * as fit at the scale: 1, or any at which 80x25 cells still fit. A
+ * 1920x1080 framebuffer at scale 1 holds 240x67 cells of 8x16, 120x33 of
+ * 16x32. The grid, centred with less
  * than a cell of black margin each side, lives in the memory given, which
  * must stay the console's while it is attached; print_columns and
  * print_rows say its size, and every rule holds on it: the wrap at
@@ -154,6 +165,49 @@ int print_attach_multiboot2_grid_mapped(const void *boot_information, void *fram
  * "attached", "no framebuffer tag", and so on; "unknown result" for any
  * other value. */
 const char *print_framebuffer_result_name(int result);
+
+/* What print_set_font says. */
+enum {
+    PRINT_FONT_SET = 0,
+    PRINT_FONT_NOT_PSF = 1,      /* a null font, or neither PSF1's magic nor PSF2's */
+    PRINT_FONT_HEADER = 2,       /* a PSF1 mode or a PSF2 version, header size or flag not
+                                    known, no glyph or over 65536, or PSF2's bytes a glyph
+                                    not its rows' */
+    PRINT_FONT_GLYPH_SIZE = 3,   /* glyphs under 4 or over 32 pixels wide, under 6 or over
+                                    64 high */
+    PRINT_FONT_TRUNCATED = 4,    /* the header, the glyphs or the Unicode table cut short
+                                    by the size given */
+    PRINT_FONT_DOES_NOT_FIT = 5, /* fewer than 80x25 of its cells fit the framebuffer
+                                    attached, at the grid's scale */
+    PRINT_FONT_MEMORY = 6        /* the grid's memory short of its cells' bytes */
+};
+
+/* Sets the font the framebuffer shows: a PSF2 or PSF1 font (Linux's
+ * console fonts, uncompressed) of `size` bytes at `font`, which is read
+ * in place and must stay as it is while it is set; a null font with a
+ * size of 0 sets the built-in 8x16 code page 437 glyphs again. Glyphs
+ * from 4 to 32 pixels wide and from 6 to 64 high; PSF1's 256 or 512, and
+ * PSF2's any count up to 65536. Each cell shows the font's glyph for the
+ * code page 437 character of its byte (0xC4 the glyph for U+2500), as
+ * the font's Unicode table lists it; a byte whose character the font
+ * lacks shows its replacement glyph, for U+FFFD or else for U+25A0 (■,
+ * PRINT_TERM_REPLACEMENT), or else its first. A font without a table
+ * is taken to be in code page 437's order.
+ *
+ * On a framebuffer attached, the grid is laid out anew for the font's
+ * cells, as attaching it again would: as many cells as fit at its scale
+ * (80x25 at the largest scale they fit, for print_attach_framebuffer's),
+ * centred, the text kept at the top left and the cursor on its line,
+ * print_columns and print_rows its new size; the grid's memory must hold
+ * PRINT_GRID_BYTES_OF its cells. Before one is attached, the font is
+ * kept for the next attach, whose refusals then count its cells.
+ * Returns PRINT_FONT_SET, or another of the values above, when nothing
+ * changes. Not made on two CPUs at once, nor nested in an attach. */
+int print_set_font(const void *font, size_t size);
+
+/* What a result of print_set_font says, as a constant string: "font
+ * set", "not a PSF font", and so on; "unknown result" for any other. */
+const char *print_font_result_name(int result);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 
 #define VGATEXT_GRID_SIZE volatile
 #include "cp437-font.h"
+#include "cp437-unicode.h"
 #include "vgacursor.h"
 #include "vgatext-fb.h"
 
@@ -248,26 +249,43 @@ static void redraw_later(size_t i)
         drawn[i].glyph = static_cast<uint8_t>(~buffer[i].character);
 }
 
+// The font set: none for the built-in glyphs. Its glyph for each byte,
+// found by reading the whole table for each byte's character.
+static const uint8_t *font_at = nullptr;
+static size_t font_w = 8, font_h = 16, font_row_bytes = 1, font_glyphs = 0;
+static size_t glyph_of_byte[256];
+
+static uint32_t glyph_bits(uint8_t byte, size_t y)
+{
+    if (font_at == nullptr)
+        return uint32_t{FONT[byte][y]} << 24;
+    uint32_t bits = 0;
+    const uint8_t *r = font_at + (glyph_of_byte[byte] * font_h + y) * font_row_bytes;
+    for (size_t k = 0; k < font_row_bytes; k++)
+        bits |= uint32_t{r[k]} << (24 - 8 * k);
+    return bits;
+}
+
 static void draw_cell(size_t i)
 {
     const Shown c = shown_at(i);
-    const size_t x0 = left + (i % print_columns) * 8 * scale;
-    const size_t y0 = top + (i / print_columns) * 16 * scale;
+    const size_t x0 = left + (i % print_columns) * font_w * scale;
+    const size_t y0 = top + (i / print_columns) * font_h * scale;
     const bool cursor = i == cursor_cell;
-    for (size_t y = 0; y < 16 * scale; y++) {
+    for (size_t y = 0; y < font_h * scale; y++) {
         // The glyph's row, and the cursor over it: inverted for a block,
         // its first pixel for a bar, its last two rows for an underline.
-        unsigned bits = FONT[c.glyph][y / scale];
-        if ((c.underline && y / scale == 15) || (c.strike && y / scale == 8))
-            bits = 0xFF;
+        uint32_t bits = glyph_bits(c.glyph, y / scale);
+        if ((c.underline && y / scale == font_h - 1) || (c.strike && y / scale == font_h / 2))
+            bits = 0xFFFFFFFF;
         if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
             bits = ~bits;
         else if (cursor && cursor_form == PRINT_CURSOR_BAR)
-            bits |= 0x80;
-        else if (cursor && y / scale >= 14)
-            bits = 0xFF;
-        for (size_t x = 0; x < 8 * scale; x++) {
-            const bool ink = (bits >> (7 - x / scale) & 1) != 0;
+            bits |= 0x80000000;
+        else if (cursor && y / scale >= font_h - 2)
+            bits = 0xFFFFFFFF;
+        for (size_t x = 0; x < font_w * scale; x++) {
+            const bool ink = (bits >> (31 - x / scale) & 1) != 0;
             put_pixel(x0 + x, y0 + y, pixel(ink ? c.foreground : c.background));
         }
     }
@@ -484,7 +502,7 @@ static int refusal(const PrintFramebuffer *given)
     const uint8_t bits = given->bits_per_pixel;
     if (bits != 15 && bits != 16 && bits != 24 && bits != 32)
         return PRINT_FRAMEBUFFER_DEPTH;
-    if (given->width < 640 || given->height < 400 ||
+    if (given->width < 80 * font_w || given->height < 25 * font_h ||
         given->pitch < uint64_t{given->width} * pixel_bytes(*given))
         return PRINT_FRAMEBUFFER_TOO_SMALL;
     const uint8_t sizes[] = {given->red_size, given->green_size, given->blue_size};
@@ -530,6 +548,11 @@ static void lay_out(Char *to, size_t cols, size_t rows)
     col = col < cols ? col : cols;
 }
 
+// The grid's memory, for a font that lays it out again: none for the
+// 80x25 in the object.
+static void *grid_memory = nullptr;
+static size_t grid_bytes = 0;
+
 static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, size_t rows,
                   Char *cells)
 {
@@ -541,8 +564,8 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
     print_rows = rows;
     fb = *given;
     scale = at_scale;
-    left = (fb.width - cols * 8 * scale) / 2;
-    top = (fb.height - rows * 16 * scale) / 2;
+    left = (fb.width - cols * font_w * scale) / 2;
+    top = (fb.height - rows * font_h * scale) / 2;
     for (size_t y = 0; y < fb.height; y++)
         for (size_t x = 0; x < fb.width; x++)
             put_pixel(x, y, 0);
@@ -565,16 +588,18 @@ int print_attach_framebuffer(const PrintFramebuffer *given)
     const int refused = refusal(given);
     if (refused != PRINT_FRAMEBUFFER_ATTACHED)
         return refused;
-    const size_t across = given->width / 640, down = given->height / 400;
+    const size_t across = given->width / (80 * font_w), down = given->height / (25 * font_h);
+    grid_memory = nullptr;
     return attach(given, across < down ? across : down, 80, 25, shadow);
 }
 
 size_t print_grid_bytes(const PrintFramebuffer *given, unsigned at_scale)
 {
     if (refusal(given) != PRINT_FRAMEBUFFER_ATTACHED || at_scale == 0 ||
-        given->width / at_scale < 640 || given->height / at_scale < 400)
+        given->width / at_scale < 80 * font_w || given->height / at_scale < 25 * font_h)
         return 0;
-    return size_t{given->width / (8 * at_scale)} * (given->height / (16 * at_scale)) * 22 + 16;
+    return size_t{given->width / (font_w * at_scale)} * (given->height / (font_h * at_scale)) * 22 +
+           16;
 }
 
 int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *memory, size_t bytes)
@@ -592,7 +617,10 @@ int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *me
     if (memory == nullptr || at % 8 != 0 || bytes < need ||
         (memory != in_use && at < used + used_bytes && used < at + bytes))
         return PRINT_FRAMEBUFFER_MEMORY;
-    const size_t cols = given->width / (8 * at_scale), rows = given->height / (16 * at_scale);
+    const size_t cols = given->width / (font_w * at_scale),
+                 rows = given->height / (font_h * at_scale);
+    grid_memory = memory;
+    grid_bytes = bytes;
     return attach(given, at_scale, cols, rows, static_cast<Char *>(memory));
 }
 
@@ -712,6 +740,187 @@ const char *print_framebuffer_result_name(int result)
     return result >= 0 && result < static_cast<int>(sizeof names / sizeof names[0])
                ? names[result]
                : "unknown result";
+}
+
+} // extern "C"
+
+// A PSF font, read a field at a time: the glyphs' place and size, and
+// each list of its Unicode table walked to its end, within `size`.
+struct Read {
+    int result;
+    size_t w, h, row_bytes, count, glyphs_at, table_at; // table_at 0: none
+    bool two_byte;
+};
+
+static Read read_font(const uint8_t *b, size_t size)
+{
+    Read r{PRINT_FONT_NOT_PSF, 0, 0, 0, 0, 0, 0, false};
+    if (b == nullptr)
+        return r;
+    if (size >= 2 && b[0] == 0x36 && b[1] == 0x04) {
+        if (size < 4)
+            return r.result = PRINT_FONT_TRUNCATED, r;
+        if (b[2] > 7)
+            return r.result = PRINT_FONT_HEADER, r;
+        r = Read{PRINT_FONT_SET, 8, b[3], 1, (b[2] & 1) ? 512u : 256u, 4, 0, true};
+        if (r.h < 6 || r.h > 64)
+            return r.result = PRINT_FONT_GLYPH_SIZE, r;
+        if (b[2] & 6)
+            r.table_at = 4 + r.count * r.h;
+    } else if (size >= 4 && read_le(b, 4) == 0x864AB572) {
+        if (size < 32)
+            return r.result = PRINT_FONT_TRUNCATED, r;
+        const uint64_t header = read_le(b + 8, 4), flags = read_le(b + 12, 4),
+                       count = read_le(b + 16, 4), glyph = read_le(b + 20, 4),
+                       h = read_le(b + 24, 4), w = read_le(b + 28, 4);
+        if (read_le(b + 4, 4) != 0 || header < 32 || flags > 1 || count < 1 || count > 65536)
+            return r.result = PRINT_FONT_HEADER, r;
+        if (w < 4 || w > 32 || h < 6 || h > 64)
+            return r.result = PRINT_FONT_GLYPH_SIZE, r;
+        if (glyph != (w + 7) / 8 * h)
+            return r.result = PRINT_FONT_HEADER, r;
+        r = Read{PRINT_FONT_SET, w, h, (w + 7) / 8, count, header, 0, false};
+        if (flags == 1)
+            r.table_at = header + count * glyph;
+    }
+    if (r.result != PRINT_FONT_SET)
+        return r;
+    if (r.glyphs_at + r.count * r.h * r.row_bytes > size)
+        return r.result = PRINT_FONT_TRUNCATED, r;
+    size_t at = r.table_at;
+    for (size_t g = 0; r.table_at != 0 && g < r.count; g++) {
+        for (;;) {
+            if (at + (r.two_byte ? 2 : 1) > size)
+                return r.result = PRINT_FONT_TRUNCATED, r;
+            const bool end = r.two_byte ? read_le(b + at, 2) == 0xFFFF : b[at] == 0xFF;
+            at += r.two_byte ? 2 : 1;
+            if (end)
+                break;
+        }
+    }
+    return r;
+}
+
+// The characters of glyph g's list, before any sequence, through `each`
+// until it says true; false if none did.
+template <class Each> static bool characters(const uint8_t *b, const Read &r, Each each)
+{
+    size_t at = r.table_at;
+    for (size_t g = 0; g < r.count; g++) {
+        bool sequence = false;
+        for (;;) {
+            uint32_t c;
+            if (r.two_byte) {
+                c = static_cast<uint32_t>(read_le(b + at, 2));
+                at += 2;
+                if (c == 0xFFFF)
+                    break;
+                if (c == 0xFFFE) {
+                    sequence = true;
+                    continue;
+                }
+            } else {
+                const uint8_t lead = b[at++];
+                if (lead == 0xFF)
+                    break;
+                if (lead == 0xFE) {
+                    sequence = true;
+                    continue;
+                }
+                int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+                c = more == 0 ? lead : lead & (0x3Fu >> more);
+                while (more-- > 0 && (b[at] & 0xC0) == 0x80)
+                    c = c << 6 | (b[at++] & 0x3Fu);
+            }
+            if (!sequence && each(g, c))
+                return true;
+        }
+    }
+    return false;
+}
+
+static size_t glyph_for(const uint8_t *b, const Read &r, uint32_t wanted, bool &found)
+{
+    size_t out = 0;
+    found = characters(b, r, [&](size_t g, uint32_t c) {
+        out = g;
+        return c == wanted;
+    });
+    return out;
+}
+
+extern "C" {
+
+int print_set_font(const void *font, size_t size)
+{
+    const uint8_t *b = static_cast<const uint8_t *>(font);
+    Read r{PRINT_FONT_SET, 8, 16, 1, 256, 0, 0, false};
+    if (b != nullptr || size != 0)
+        r = read_font(b, size);
+    if (r.result != PRINT_FONT_SET)
+        return r.result;
+    if (attached) {
+        size_t s = scale;
+        if (grid_memory == nullptr) {
+            const size_t across = fb.width / (80 * r.w), down = fb.height / (25 * r.h);
+            s = across < down ? across : down;
+        }
+        if (s == 0 || fb.width / s < 80 * r.w || fb.height / s < 25 * r.h)
+            return PRINT_FONT_DOES_NOT_FIT;
+        if (grid_memory != nullptr &&
+            grid_bytes < (fb.width / (r.w * s)) * (fb.height / (r.h * s)) * 22 + 16)
+            return PRINT_FONT_MEMORY;
+    }
+    font_at = b == nullptr && size == 0 ? nullptr : b + r.glyphs_at;
+    font_w = r.w;
+    font_h = r.h;
+    font_row_bytes = r.row_bytes;
+    font_glyphs = r.count;
+    for (size_t byte = 0; font_at != nullptr && byte < 256; byte++) {
+        const uint32_t c = byte < 0x20   ? cp437::LOW_GLYPHS[byte]
+                           : byte < 0x7F ? byte
+                                         : cp437::HIGH_GLYPHS[byte - 0x7F];
+        bool found = false;
+        size_t g = 0;
+        if (r.table_at == 0) {
+            found = byte < r.count;
+            g = byte;
+        } else {
+            g = glyph_for(b, r, c, found);
+        }
+        if (!found && r.table_at != 0) {
+            g = glyph_for(b, r, 0xFFFD, found);
+            if (!found)
+                g = glyph_for(b, r, 0x25A0, found);
+        } else if (!found) {
+            g = r.count > 0xFE ? 0xFE : 0;
+            found = true;
+        }
+        glyph_of_byte[byte] = found ? g : 0;
+    }
+    if (attached) {
+        const PrintFramebuffer now = fb;
+        if (grid_memory == nullptr) {
+            const size_t across = now.width / (80 * font_w), down = now.height / (25 * font_h);
+            attach(&now, across < down ? across : down, 80, 25, shadow);
+        } else {
+            attach(&now, scale, now.width / (font_w * scale), now.height / (font_h * scale),
+                   static_cast<Char *>(grid_memory));
+        }
+    }
+    return PRINT_FONT_SET;
+}
+
+const char *print_font_result_name(int result)
+{
+    static const char *const NAMES[] = {"font set",
+                                        "not a PSF font",
+                                        "a PSF header field out of range",
+                                        "a glyph size out of range",
+                                        "the font cut short",
+                                        "80x25 of its cells do not fit",
+                                        "the grid's memory too short for its cells"};
+    return result >= 0 && result <= PRINT_FONT_MEMORY ? NAMES[result] : "unknown result";
 }
 
 } // extern "C"

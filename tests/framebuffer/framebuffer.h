@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cp437-font.h"
+#include "psf-file.h"
 #include "vgatext-fb.h"
 
 // A framebuffer's shape, as a boot loader describes it.
@@ -203,7 +204,43 @@ struct Shape {
 
 namespace reference {
 
-constexpr size_t COLS = 80, ROWS = 25, GLYPH_W = 8, GLYPH_H = 16;
+constexpr size_t COLS = 80, ROWS = 25;
+
+// The font the console was given, or none for its built-in 8x16 glyphs,
+// and the rows of each byte's glyph, the leftmost pixel bit 31.
+inline const TestFont *font = nullptr;
+inline std::vector<uint32_t> font_rows;
+
+inline size_t glyph_w()
+{
+    return font != nullptr ? font->width : 8;
+}
+inline size_t glyph_h()
+{
+    return font != nullptr ? font->height : 16;
+}
+
+inline void set_font(const TestFont *f)
+{
+    font = f;
+    font_rows.assign(256 * glyph_h(), 0);
+    for (size_t b = 0; b < 256; ++b)
+        for (size_t y = 0; y < glyph_h(); ++y) {
+            uint32_t bits = 0;
+            for (size_t x = 0; x < glyph_w(); ++x)
+                if (f != nullptr ? f->ink(f->for_byte(static_cast<uint8_t>(b)), x, y)
+                                 : (FONT[b][y] >> (7 - x) & 1) != 0)
+                    bits |= 0x80000000u >> x;
+            font_rows[b * glyph_h() + y] = bits;
+        }
+}
+
+inline uint32_t glyph_row(uint8_t b, size_t y)
+{
+    if (font == nullptr)
+        return uint32_t{FONT[b][y]} << 24;
+    return font_rows[b * glyph_h() + y];
+}
 
 // The 16 colours of VGA text mode, as 0xRRGGBB.
 constexpr uint32_t VGA_RGB[16] = {
@@ -213,7 +250,7 @@ constexpr uint32_t VGA_RGB[16] = {
 
 inline size_t scale_of(const Layout &l)
 {
-    return std::min(l.width / (COLS * GLYPH_W), l.height / (ROWS * GLYPH_H));
+    return std::min(l.width / (COLS * glyph_w()), l.height / (ROWS * glyph_h()));
 }
 
 // The 80x25 grid at the largest scale, as print_attach_framebuffer draws it.
@@ -225,17 +262,17 @@ inline Shape text_shape(const Layout &l)
 // As many cells as fit at the scale, as print_attach_grid draws them.
 inline Shape full_shape(const Layout &l, size_t scale)
 {
-    return Shape{l.width / (GLYPH_W * scale), l.height / (GLYPH_H * scale), scale};
+    return Shape{l.width / (glyph_w() * scale), l.height / (glyph_h() * scale), scale};
 }
 
 // The grid's top left pixel: centred.
 inline size_t left_of(const Layout &l, const Shape &s)
 {
-    return (l.width - s.cols * GLYPH_W * s.scale) / 2;
+    return (l.width - s.cols * glyph_w() * s.scale) / 2;
 }
 inline size_t top_of(const Layout &l, const Shape &s)
 {
-    return (l.height - s.rows * GLYPH_H * s.scale) / 2;
+    return (l.height - s.rows * glyph_h() * s.scale) / 2;
 }
 
 // An 8-bit channel value at a channel's width, rounded.
@@ -276,18 +313,18 @@ inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells,
     if (x < left || y < top)
         return 0;
     const size_t gx = (x - left) / scale, gy = (y - top) / scale;
-    if (gx >= s.cols * GLYPH_W || gy >= s.rows * GLYPH_H)
+    if (gx >= s.cols * glyph_w() || gy >= s.rows * glyph_h())
         return 0;
-    const size_t index = (gy / GLYPH_H) * s.cols + gx / GLYPH_W;
+    const size_t index = (gy / glyph_h()) * s.cols + gx / glyph_w();
     const uint8_t *cell = cells + 2 * index;
-    bool ink = (FONT[cell[0]][gy % GLYPH_H] >> (7 - gx % GLYPH_W) & 1) != 0;
+    bool ink = (glyph_row(cell[0], gy % glyph_h()) >> (31 - gx % glyph_w()) & 1) != 0;
     uint32_t foreground = VGA_RGB[cell[1] & 0xF], background = VGA_RGB[cell[1] >> 4];
     if (const auto look = looks.find(index); look != looks.end()) {
         const unsigned a = look->second.attributes;
         foreground = look->second.foreground;
         background = look->second.background;
-        ink = ink || ((a & 1) != 0 && gy % GLYPH_H == GLYPH_H - 1) ||
-              ((a & 2) != 0 && gy % GLYPH_H == GLYPH_H / 2);
+        ink = ink || ((a & 1) != 0 && gy % glyph_h() == glyph_h() - 1) ||
+              ((a & 2) != 0 && gy % glyph_h() == glyph_h() / 2);
         if ((a & 4) != 0)
             foreground = foreground >> 1 & 0x7F7F7F;
         if ((a & 8) != 0)
@@ -295,8 +332,8 @@ inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells,
     }
     if (index == cursor_index)
         ink = cursor_shape == 2   ? !ink
-              : cursor_shape == 6 ? ink || gx % GLYPH_W == 0
-                                  : ink || gy % GLYPH_H >= GLYPH_H - 2;
+              : cursor_shape == 6 ? ink || gx % glyph_w() == 0
+                                  : ink || gy % glyph_h() >= glyph_h() - 2;
     return ink ? foreground : background;
 }
 
@@ -326,8 +363,8 @@ inline bool all_zero(const uint8_t *p, size_t n)
 inline bool GuardedFramebuffer::black_outside_grid(const Shape &s) const
 {
     const Layout &l = layout_;
-    const size_t grid_w = s.cols * reference::GLYPH_W * s.scale;
-    const size_t grid_h = s.rows * reference::GLYPH_H * s.scale;
+    const size_t grid_w = s.cols * reference::glyph_w() * s.scale;
+    const size_t grid_h = s.rows * reference::glyph_h() * s.scale;
     const size_t left = reference::left_of(l, s), top = reference::top_of(l, s);
     const size_t bytes = l.pixel_bytes();
     if (left <= l.width && grid_w <= l.width - left && top <= l.height &&
@@ -384,8 +421,8 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
     for (size_t k = 0; k < 16; ++k)
         value[k] = pixel_value(l, VGA_RGB[k]);
     const size_t bytes = l.pixel_bytes(), left = left_of(l, s), top = top_of(l, s);
-    const size_t right = left + s.cols * GLYPH_W * s.scale,
-                 bottom = top + s.rows * GLYPH_H * s.scale;
+    const size_t right = left + s.cols * glyph_w() * s.scale,
+                 bottom = top + s.rows * glyph_h() * s.scale;
     auto pixel_is = [bytes](const uint8_t *at, uint32_t v) {
         if (bytes == 4) { // the commonest, a word at once: the host is little-endian
             uint32_t got;
@@ -404,22 +441,22 @@ inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const u
             return false;
         if (inside) {
             const size_t gy = (y - top) / s.scale;
-            const uint8_t *cell = cells + 2 * (gy / GLYPH_H) * s.cols;
+            const uint8_t *cell = cells + 2 * (gy / glyph_h()) * s.cols;
             const uint8_t *at = line + left * bytes;
             // The cursor's column, where it is on this row of cells.
             const size_t cursor_col =
-                cursor_index / s.cols == gy / GLYPH_H ? cursor_index % s.cols : s.cols;
+                cursor_index / s.cols == gy / glyph_h() ? cursor_index % s.cols : s.cols;
             for (size_t c = 0; c < s.cols; ++c, cell += 2) {
-                uint8_t bits = FONT[cell[0]][gy % GLYPH_H];
+                uint32_t bits = glyph_row(cell[0], gy % glyph_h());
                 if (c == cursor_col) // as shown_rgb draws it
-                    bits = cursor_shape == 2             ? static_cast<uint8_t>(~bits)
-                           : cursor_shape == 6           ? static_cast<uint8_t>(bits | 0x80)
-                           : gy % GLYPH_H >= GLYPH_H - 2 ? 0xFF
-                                                         : bits;
+                    bits = cursor_shape == 2                 ? ~bits
+                           : cursor_shape == 6               ? bits | 0x80000000u
+                           : gy % glyph_h() >= glyph_h() - 2 ? 0xFFFFFFFFu
+                                                             : bits;
                 const uint32_t ink = value[cell[1] & 0xF], paper = value[cell[1] >> 4];
-                for (size_t px = 0; px < GLYPH_W; ++px)
+                for (size_t px = 0; px < glyph_w(); ++px)
                     for (size_t k = 0; k < s.scale; ++k, at += bytes)
-                        if (!pixel_is(at, (bits >> (7 - px) & 1) != 0 ? ink : paper))
+                        if (!pixel_is(at, (bits >> (31 - px) & 1) != 0 ? ink : paper))
                             return false;
             }
             if (right < l.width && !all_zero(line + right * bytes, (l.width - right) * bytes))
@@ -450,10 +487,10 @@ inline std::string difference(const Layout &l, const Shape &s, const uint8_t *pi
     std::snprintf(why, sizeof why, "%s: pixel (%zu, %zu), byte %zu of it, is %02x, should be %02x",
                   l.name, x, y, i % l.pitch % l.pixel_bytes(), pixels[i], want[i]);
     std::string text = why;
-    if (x >= left && y >= top && (x - left) / scale < s.cols * GLYPH_W &&
-        (y - top) / scale < s.rows * GLYPH_H) {
-        std::snprintf(why, sizeof why, " (cell row %zu, col %zu)", (y - top) / scale / GLYPH_H,
-                      (x - left) / scale / GLYPH_W);
+    if (x >= left && y >= top && (x - left) / scale < s.cols * glyph_w() &&
+        (y - top) / scale < s.rows * glyph_h()) {
+        std::snprintf(why, sizeof why, " (cell row %zu, col %zu)", (y - top) / scale / glyph_h(),
+                      (x - left) / scale / glyph_w());
         text += why;
     } else {
         text += " (outside the grid)";
@@ -471,10 +508,10 @@ inline std::string cell_difference(const Layout &l, const Shape &s, const uint8_
                                    const uint8_t *cells, size_t index)
 {
     const size_t scale = s.scale, bytes = l.pixel_bytes();
-    const size_t left = left_of(l, s) + index % s.cols * GLYPH_W * scale;
-    const size_t top = top_of(l, s) + index / s.cols * GLYPH_H * scale;
-    for (size_t y = top; y < top + GLYPH_H * scale; ++y)
-        for (size_t x = left; x < left + GLYPH_W * scale; ++x) {
+    const size_t left = left_of(l, s) + index % s.cols * glyph_w() * scale;
+    const size_t top = top_of(l, s) + index / s.cols * glyph_h() * scale;
+    for (size_t y = top; y < top + glyph_h() * scale; ++y)
+        for (size_t x = left; x < left + glyph_w() * scale; ++x) {
             const uint32_t v = pixel_value(l, shown_rgb(l, s, cells, x, y));
             for (size_t b = 0; b < bytes; ++b)
                 if (pixels[y * l.pitch + x * bytes + b] != static_cast<uint8_t>(v >> (8 * b))) {

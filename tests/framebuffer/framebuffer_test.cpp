@@ -684,8 +684,26 @@ using Grid = GridModel<480 * 135>;
 struct Full {
     Layout layout;
     unsigned scale;
-    size_t cols, rows; // what fits, written out
+    size_t cols, rows;          // what fits, written out
+    const char *font = nullptr; // a font of Debian's console-setup-linux, else the built-in
 };
+
+// A font of Debian's, uncompressed by the build, and as the test reads it.
+struct LoadedFont {
+    std::vector<uint8_t> bytes;
+    TestFont font;
+};
+const LoadedFont &loaded_font(const std::string &name)
+{
+    static std::map<std::string, LoadedFont> fonts;
+    auto it = fonts.find(name);
+    if (it == fonts.end()) {
+        std::vector<uint8_t> bytes = read_file(FONT_DIR "/" + name + ".psf");
+        TestFont font = read_test_font(bytes);
+        it = fonts.emplace(name, LoadedFont{std::move(bytes), std::move(font)}).first;
+    }
+    return it->second;
+}
 
 // clang-format off
 const Full FULLS[] = {
@@ -695,6 +713,18 @@ const Full FULLS[] = {
     {{"1920x1080x32 at scale 1", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 240, 67},
     {{"1920x1080x32 at scale 2", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 2, 120, 33},
     {{"3840x2160x32 at scale 2", 3840, 2160, 15360, 32, 16, 8, 8, 8, 0, 8}, 2, 240, 67},
+    // Fonts of other cells: 16x32 (PSF2, 512 glyphs and 256), 8x16 of a
+    // PSF1 font, 6x12 and 14x28, at each depth, and at scale 2.
+    {{"1920x1080x32 Uni2-Terminus32x16", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 120, 33, "Uni2-Terminus32x16"},
+    {{"1920x1080x24 Uni2-Terminus32x16", 1920, 1080, 5760, 24, 16, 8, 8, 8, 0, 8}, 1, 120, 33, "Uni2-Terminus32x16"},
+    {{"1280x800x32 Lat15-Terminus32x16, 80x25 exactly", 1280, 800, 5120, 32, 0, 8, 8, 8, 16, 8}, 1, 80, 25, "Lat15-Terminus32x16"},
+    {{"1366x768x16 Uni2-Terminus16, PSF1", 1366, 768, 2732, 16, 11, 5, 5, 6, 0, 5}, 1, 170, 48, "Uni2-Terminus16"},
+    {{"1030x770x24 Uni2-Terminus12x6, odd pitch", 1030, 770, 3093, 24, 0, 8, 8, 8, 16, 8}, 1, 171, 64, "Uni2-Terminus12x6"},
+    {{"1366x768x15 Uni2-Terminus12x6", 1366, 768, 2736, 15, 10, 5, 5, 5, 0, 5}, 1, 227, 64, "Uni2-Terminus12x6"},
+    {{"1920x1080x15 Uni2-Terminus28x14", 1920, 1080, 3840, 15, 10, 5, 5, 5, 0, 5}, 1, 137, 38, "Uni2-Terminus28x14"},
+    {{"1920x1080x16 Uni2-Terminus28x14", 1920, 1080, 3840, 16, 11, 5, 5, 6, 0, 5}, 1, 137, 38, "Uni2-Terminus28x14"},
+    {{"3840x2160x32 Uni2-Terminus32x16 at scale 2", 3840, 2160, 15360, 32, 16, 8, 8, 8, 0, 8}, 2, 120, 33, "Uni2-Terminus32x16"},
+    {{"1920x1080x32 Uni2-Terminus12x6 at scale 2", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 2, 160, 45, "Uni2-Terminus12x6"},
 };
 // clang-format on
 
@@ -724,12 +754,24 @@ std::string grid_differs(const Grid &m, const GuardedFramebuffer &fb, size_t sca
     return reference::difference(fb.layout(), Shape{m.cols, m.rows, scale}, fb.pixels(), m.bytes());
 }
 
+// The bytes a grid of the layout needs at the scale, with the font's
+// cells: PRINT_GRID_BYTES_OF.
+size_t bytes_for(const Full &f)
+{
+    const TestFont *const font = f.font != nullptr ? &loaded_font(f.font).font : nullptr;
+    return PRINT_GRID_BYTES_OF(f.layout.width, f.layout.height, f.scale,
+                               font != nullptr ? font->width : 8,
+                               font != nullptr ? font->height : 16);
+}
+
 class FullGrid : public testing::TestWithParam<Full> {
 protected:
     GuardedScreen screen{false};
     GuardedFramebuffer fb{GetParam().layout};
-    GridMemory memory{
-        PRINT_GRID_BYTES(GetParam().layout.width, GetParam().layout.height, GetParam().scale)};
+    // Room for the built-in glyphs' grid too, which a font's replaces.
+    GridMemory memory{std::max(
+        bytes_for(GetParam()),
+        PRINT_GRID_BYTES(GetParam().layout.width, GetParam().layout.height, GetParam().scale))};
     GridDrive drive;
 
     void SetUp() override
@@ -748,17 +790,29 @@ protected:
     }
     void TearDown() override
     {
+        EXPECT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+        reference::set_font(nullptr);
         const PrintFramebuffer park = parking.description();
         ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
         EXPECT_TRUE(fb.intact()) << "a byte beside the framebuffer's pixels changed";
         EXPECT_TRUE(screen.intact()) << "a byte beside the text screen changed";
     }
+    // The grid attached, with the built-in glyphs; then, for a font, the
+    // font set on it, which lays it out again.
     void attach()
     {
+        const Full &p = GetParam();
         const PrintFramebuffer d = fb.description();
-        ASSERT_EQ(print_grid_bytes(&d, GetParam().scale), memory.bytes());
-        ASSERT_EQ(print_attach_grid(&d, GetParam().scale, memory.at(), memory.bytes()),
+        ASSERT_EQ(print_grid_bytes(&d, p.scale),
+                  PRINT_GRID_BYTES(p.layout.width, p.layout.height, p.scale));
+        ASSERT_EQ(print_attach_grid(&d, p.scale, memory.at(), memory.bytes()),
                   PRINT_FRAMEBUFFER_ATTACHED);
+        if (p.font == nullptr)
+            return;
+        const LoadedFont &f = loaded_font(p.font);
+        ASSERT_EQ(print_set_font(f.bytes.data(), f.bytes.size()), PRINT_FONT_SET);
+        reference::set_font(&f.font);
+        ASSERT_EQ(print_grid_bytes(&d, p.scale), bytes_for(p));
     }
     std::string differs() const { return grid_differs(drive.model, fb, GetParam().scale); }
 };
@@ -772,8 +826,35 @@ TEST_P(FullGrid, HoldsAsManyCellsAsFitWithTheTextAtItsTopLeft)
     EXPECT_TRUE(fb.black_outside_grid(Shape{GetParam().cols, GetParam().rows, GetParam().scale}));
     // Less than a cell of margin on each side.
     const Shape shape{GetParam().cols, GetParam().rows, GetParam().scale};
-    EXPECT_LT(reference::left_of(fb.layout(), shape), 8 * GetParam().scale);
-    EXPECT_LT(reference::top_of(fb.layout(), shape), 16 * GetParam().scale);
+    EXPECT_LT(reference::left_of(fb.layout(), shape), reference::glyph_w() * GetParam().scale);
+    EXPECT_LT(reference::top_of(fb.layout(), shape), reference::glyph_h() * GetParam().scale);
+}
+
+// Each byte, in rows of every colour: the glyph of its code page 437
+// character, as the font's table lists it, or the font's replacement.
+TEST_P(FullGrid, EachByteShowsItsCharactersGlyph)
+{
+    attach();
+    const size_t cols = GetParam().cols;
+    for (size_t b = 0; b < 256 * 3; b += cols) {
+        const size_t r = b / cols;
+        drive.op(Op{OP_SET_COLOR,
+                    static_cast<uint8_t>(15 - r % 16),
+                    static_cast<uint8_t>(r % 8),
+                    0,
+                    0,
+                    {},
+                    0,
+                    0,
+                    0,
+                    0});
+        Op glyphs{OP_GLYPHS, 0, 0, r, cols, {}, 0, 0, 0, 0};
+        for (size_t c = 0; c < cols; ++c)
+            glyphs.text[c % Op::TEXT_MAX] = static_cast<char>((b + c) % 256);
+        glyphs.length = std::min(cols, Op::TEXT_MAX);
+        drive.op(glyphs);
+    }
+    EXPECT_EQ(differs(), "");
 }
 
 // Every operation, from a seeded stream, with the pixels compared after
@@ -1070,6 +1151,149 @@ TEST(ResultNames, EveryResultHasItsOwn)
         EXPECT_STREQ(print_framebuffer_result_name(other), "unknown result") << other;
 }
 
+// -- Fonts ---------------------------------------------------------------------
+
+void put_le32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (size_t k = 0; k < 4; ++k)
+        b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A font that is not one, or is cut short by the size given, or that
+// the grid cannot take: each refused with its result and a name of its
+// own, the cells, the cursor, the grid's size and every pixel as they
+// were; then the text printed after it drawn in the built-in glyphs.
+TEST(FontRefused, EachChangesNothing)
+{
+    GuardedScreen screen{false};
+    GuardedFramebuffer shown(FULLS[3].layout);
+    const size_t need = PRINT_GRID_BYTES(1920, 1080, 1);
+    GridMemory memory{need};
+    reset_console(screen);
+    const PrintFramebuffer d = shown.description();
+    ASSERT_EQ(print_attach_grid(&d, 1, memory.at(), memory.bytes()), PRINT_FRAMEBUFFER_ATTACHED);
+    print_str("on 240x67, with the built-in glyphs");
+
+    const std::vector<uint8_t> two = loaded_font("Uni2-Terminus32x16").bytes;
+    const std::vector<uint8_t> one = loaded_font("Uni2-Terminus16").bytes;
+    const size_t glyphs2 = 32 + 512 * 64, glyphs1 = 4 + 512 * 16;
+    const auto with = [](std::vector<uint8_t> b, size_t at, uint32_t v, bool word = true) {
+        if (word)
+            put_le32(b, at, v);
+        else
+            b[at] = static_cast<uint8_t>(v);
+        return b;
+    };
+    // A font of one glyph of 32x64, of which 80x25 need 2560x1600.
+    std::vector<uint8_t> huge(32 + 4 * 64, 0);
+    for (const auto &[at, v] :
+         {std::pair{0, 0x864AB572u}, {8, 32u}, {16, 1u}, {20, 256u}, {24, 64u}, {28, 32u}})
+        put_le32(huge, at, v);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> font;
+        size_t size; // of the bytes given
+        int result;
+    };
+    const Case cases[] = {
+        {"no magic", with(two, 0, 0x864AB573), two.size(), PRINT_FONT_NOT_PSF},
+        {"no bytes", two, 0, PRINT_FONT_NOT_PSF},
+        {"PSF2 version 1", with(two, 4, 1), two.size(), PRINT_FONT_HEADER},
+        {"PSF2 header of 31 bytes", with(two, 8, 31), two.size(), PRINT_FONT_HEADER},
+        {"PSF2 flag 2", with(two, 12, 3), two.size(), PRINT_FONT_HEADER},
+        {"no glyph", with(two, 16, 0), two.size(), PRINT_FONT_HEADER},
+        {"65537 glyphs", with(two, 16, 65537), two.size(), PRINT_FONT_HEADER},
+        {"a glyph's bytes not its rows'", with(two, 20, 65), two.size(), PRINT_FONT_HEADER},
+        {"3 pixels wide", with(with(two, 28, 3), 20, 32), two.size(), PRINT_FONT_GLYPH_SIZE},
+        {"33 pixels wide", with(with(two, 28, 33), 20, 160), two.size(), PRINT_FONT_GLYPH_SIZE},
+        {"5 pixels high", with(with(two, 24, 5), 20, 10), two.size(), PRINT_FONT_GLYPH_SIZE},
+        {"65 pixels high", with(with(two, 24, 65), 20, 130), two.size(), PRINT_FONT_GLYPH_SIZE},
+        {"PSF2 header cut short", two, 31, PRINT_FONT_TRUNCATED},
+        {"PSF2 header past the size", with(two, 8, static_cast<uint32_t>(two.size()) + 1),
+         two.size(), PRINT_FONT_TRUNCATED},
+        {"PSF2 glyphs cut short", two, glyphs2 - 1, PRINT_FONT_TRUNCATED},
+        {"PSF2 table cut short", two, two.size() - 1, PRINT_FONT_TRUNCATED},
+        {"PSF2 table of no list", two, glyphs2, PRINT_FONT_TRUNCATED},
+        {"PSF1 mode 8", with(one, 2, 0x0B, false), one.size(), PRINT_FONT_HEADER},
+        {"PSF1 5 pixels high", with(one, 3, 5, false), one.size(), PRINT_FONT_GLYPH_SIZE},
+        {"PSF1 header cut short", one, 3, PRINT_FONT_TRUNCATED},
+        {"PSF1 glyphs cut short", one, glyphs1 - 1, PRINT_FONT_TRUNCATED},
+        {"PSF1 table cut short", one, one.size() - 1, PRINT_FONT_TRUNCATED},
+        {"80x25 of 32x64 on 1920x1080", huge, huge.size(), PRINT_FONT_DOES_NOT_FIT},
+        {"6x12 cells in memory for 8x16", loaded_font("Uni2-Terminus12x6").bytes,
+         loaded_font("Uni2-Terminus12x6").bytes.size(), PRINT_FONT_MEMORY},
+    };
+    std::set<std::string> names;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Char *const cells = buffer;
+        const size_t r = row, k = col;
+        const std::vector<uint8_t> before(shown.pixels(), shown.pixels() + shown.layout().bytes());
+        std::vector<uint8_t> cells_before(cells_of(cells), cells_of(cells) + 240 * 67 * 2);
+        EXPECT_EQ(print_set_font(c.font.data(), c.size), c.result);
+        EXPECT_EQ(buffer, cells);
+        EXPECT_EQ(print_columns, 240u);
+        EXPECT_EQ(print_rows, 67u);
+        EXPECT_EQ(row, r);
+        EXPECT_EQ(col, k);
+        EXPECT_EQ(std::memcmp(cells_of(buffer), cells_before.data(), cells_before.size()), 0);
+        EXPECT_EQ(std::memcmp(shown.pixels(), before.data(), before.size()), 0)
+            << "a refused font changed the pixels";
+        names.insert(print_font_result_name(c.result));
+        EXPECT_STRNE(print_font_result_name(c.result), "unknown result");
+    }
+    EXPECT_EQ(print_set_font(nullptr, 16), PRINT_FONT_NOT_PSF);
+    EXPECT_EQ(names.size(), 6u) << "each refusal its own name";
+    EXPECT_STREQ(print_font_result_name(PRINT_FONT_SET), "font set");
+    EXPECT_STREQ(print_font_result_name(PRINT_FONT_MEMORY + 1), "unknown result");
+    EXPECT_STREQ(print_font_result_name(-1), "unknown result");
+    // The built-in glyphs still: what is printed next is drawn in them.
+    Grid grid;
+    grid.cols = 240;
+    grid.rows = 67;
+    grid.load(cells_of(buffer), row, col, color);
+    print_str(" and after");
+    grid.put_str(" and after");
+    EXPECT_EQ(grid_differs(grid, shown, 1), "");
+    EXPECT_TRUE(shown.intact() && memory.intact());
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+}
+
+// On the 80x25 grid in the object, a font lays it out at the largest
+// scale its cells fit, centred, the text and the cursor kept; the
+// built-in glyphs again, the same; a font set before any framebuffer is
+// the next attach's, whose refusals count its cells.
+TEST(Fonts, TheObjectsGridAndTheNextAttach)
+{
+    GuardedScreen screen{false};
+    GuardedFramebuffer shown(FULLS[3].layout), small(LAYOUTS[0]);
+    reset_console(screen);
+    Drive d;
+    d.model.load(screen.bytes(), 0, 0, color);
+    const PrintFramebuffer on_big = shown.description(), on_small = small.description();
+    ASSERT_EQ(print_attach_framebuffer(&on_big), PRINT_FRAMEBUFFER_ATTACHED);
+    for (int line = 0; line < 30; ++line)
+        d.str(("line " + std::to_string(line) + " \xC4\xCD\xB3\x01 of the log\n").c_str());
+    const LoadedFont &big = loaded_font("Uni2-Terminus32x16");
+    ASSERT_EQ(print_set_font(big.bytes.data(), big.bytes.size()), PRINT_FONT_SET);
+    reference::set_font(&big.font);
+    EXPECT_EQ(reference::scale_of(shown.layout()), 1u);
+    EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), d.model.bytes()), "");
+    d.str("printed in the font");
+    EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), d.model.bytes()), "");
+    EXPECT_TRUE(shown.black_outside_grid());
+    // 80x25 of 16x32 do not fit 800x600: refused, and nothing changes.
+    EXPECT_EQ(print_attach_framebuffer(&on_small), PRINT_FRAMEBUFFER_TOO_SMALL);
+    EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), d.model.bytes()), "");
+    ASSERT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+    reference::set_font(nullptr);
+    EXPECT_EQ(reference::difference(shown.layout(), shown.pixels(), d.model.bytes()), "");
+    const PrintFramebuffer park = parking.description();
+    ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+    EXPECT_TRUE(shown.intact() && small.intact());
+}
+
 // Text printed on the text screen before any attach, laid at a grid's
 // top left by the first attach.
 [[noreturn]] void early_text_on_a_grid()
@@ -1117,8 +1341,8 @@ TEST(Checks, FindOneChangedBitOfAPixel)
         ASSERT_TRUE(reference::same(l, s, fb.pixels(), cells.data())) << l.name;
         ASSERT_TRUE(fb.black_outside_grid(s)) << l.name;
         const size_t left = reference::left_of(l, s), top = reference::top_of(l, s);
-        const size_t right = left + s.cols * reference::GLYPH_W * s.scale;
-        const size_t bottom = top + s.rows * reference::GLYPH_H * s.scale, middle = l.height / 2;
+        const size_t right = left + s.cols * reference::glyph_w() * s.scale;
+        const size_t bottom = top + s.rows * reference::glyph_h() * s.scale, middle = l.height / 2;
         const size_t places[][2] = {{0, 0},
                                     {l.width - 1u, l.height - 1u},
                                     {left > 0 ? left - 1 : 0, middle},

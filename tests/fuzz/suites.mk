@@ -63,13 +63,20 @@ $(SAN)/fuzz_multiboot2.o: tests/fuzz/fuzz_multiboot2.cpp
 	@mkdir -p $(@D)
 	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
 
+# The framebuffer object's font reader, on random fonts.
+$(SAN)/fuzz_font.o: tests/fuzz/fuzz_font.cpp
+	@./scripts/need $(CLANGXX)
+	@mkdir -p $(@D)
+	$(CLANGXX) $(DEPFLAGS) $(HOST_CXXFLAGS) -Ikernel -Itests/console -Itests/framebuffer -c $< -o $@
+
 $(SAN)/fuzz-console-fb: $(SAN)/fuzz_console_fb.o $(SAN)/vgatext-fb-fuzz.o
+$(SAN)/fuzz-font: $(SAN)/fuzz_font.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-multiboot2: $(SAN)/fuzz_multiboot2.o $(SAN)/vgatext-fb-fuzz.o
 $(SAN)/fuzz-console: $(SAN)/fuzz_console.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-format: $(SAN)/fuzz_format.o $(SAN)/print_format-fuzz.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-term: $(SAN)/fuzz_term.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fuzz.o
 $(SAN)/fuzz-term-fb: $(SAN)/fuzz_term_fb.o $(SAN)/vgaterm-fuzz.o $(SAN)/vgatext-fb-fuzz.o
-$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-format $(SAN)/fuzz-term \
+$(SAN)/fuzz-console $(SAN)/fuzz-console-fb $(SAN)/fuzz-multiboot2 $(SAN)/fuzz-font $(SAN)/fuzz-format $(SAN)/fuzz-term \
 $(SAN)/fuzz-term-fb:
 	@./scripts/need $$($(CLANGXX) -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a
 	$(CLANGXX) $(SANITIZE) -fsanitize=fuzzer $^ -o $@
@@ -84,13 +91,14 @@ $(SAN)/planted-fault: tests/fuzz/planted_fault.cpp
 # The host tests under the sanitizers, the corpus replayed and short
 # runs of fuzzing: contract suites, run on the alternative console too.
 FUZZ := tests/fuzz/run-fuzz.sh
-SANITIZED += console-sanitized fuzz-replay fuzz-replay-fb fuzz-fb-10s fuzz-multiboot2-10s fuzz-term-replay \
+SANITIZED += console-sanitized fuzz-replay fuzz-replay-fb fuzz-fb-10s fuzz-multiboot2-10s fuzz-font-10s fuzz-term-replay \
              fuzz-term-fb-replay fuzz-term-3s fuzz-term-fb-3s fuzz-20s
 console-sanitized_RUN   = $(SAN)/console-test
 fuzz-replay_RUN         = $(FUZZ) $(SAN)/fuzz-console tests/fuzz/corpus replay
 fuzz-replay-fb_RUN      = $(FUZZ) $(SAN)/fuzz-console-fb tests/fuzz/corpus replay
 fuzz-fb-10s_RUN         = $(FUZZ) $(SAN)/fuzz-console-fb tests/fuzz/corpus 10 2
 fuzz-multiboot2-10s_RUN = $(FUZZ) $(SAN)/fuzz-multiboot2 tests/fuzz/multiboot2-corpus 10 2
+fuzz-font-10s_RUN       = $(FUZZ) $(SAN)/fuzz-font tests/fuzz/font-corpus 10 2
 fuzz-term-replay_RUN    = $(FUZZ) $(SAN)/fuzz-term tests/fuzz/term-corpus replay
 fuzz-term-fb-replay_RUN = $(FUZZ) $(SAN)/fuzz-term-fb tests/fuzz/term-corpus replay
 fuzz-term-3s_RUN        = $(FUZZ) $(SAN)/fuzz-term tests/fuzz/term-corpus 3 1

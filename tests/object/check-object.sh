@@ -8,7 +8,8 @@
 # with --cursor, --serial or --term, the hardware-cursor, the serial or
 # the terminal companion the same way, with no size bound (the terminal
 # given the cursor companion too, which it calls). The framebuffer console exports the
-# attach calls, print_framebuffer_result_name and print_grid_bytes as well.
+# attach calls, print_framebuffer_result_name, print_grid_bytes and the font's
+# calls as well.
 #   tests/object/check-object.sh [--framebuffer | --cursor | --serial | --term] OBJECT [CONSOLE_OBJECT...]
 set -u
 attach= grid_bytes= companion=formatter
@@ -21,8 +22,10 @@ T print_attach_multiboot2_grid
 T print_attach_multiboot2_grid_mapped
 T print_attach_multiboot2_mapped'
     grid_bytes='
+T print_font_result_name
 T print_framebuffer_result_name
-T print_grid_bytes'
+T print_grid_bytes
+T print_set_font'
     shift
 elif [ "$1" = --cursor ] || [ "$1" = --serial ] || [ "$1" = --term ]; then
     companion=${1#--}
