@@ -555,6 +555,26 @@ size_t glyphs_with(Report report, size_t r, size_t c, const char *glyphs, size_t
 }
 
 template <class Report>
+size_t glyph_code_with(Report report, size_t r, size_t c, char glyph, uint32_t code, unsigned flags)
+{
+    const Grid g = Display::with_pen(Display::grid(), flags);
+    size_t stored = 0;
+    if (r < g.rows() && c < g.columns()) {
+        const uint8_t attribute = Display::attribute(g);
+        const uint16_t value = cell(static_cast<uint8_t>(glyph), attribute);
+        const size_t index = g.columns() * r + c;
+        Display::store(reinterpret_cast<Cell *>(row_cells(g, r) + c), value, g);
+        Display::noted_code(g, index, value, code);
+        Display::stored(g, index, 1);
+        stored = 1;
+        mirror(&glyph, 1, attribute, g);
+        report([&](const PrintScreenMirror &m) { m.glyphs(r, c, &glyph, 1, attribute); });
+    }
+    finish(g, flags);
+    return stored;
+}
+
+template <class Report>
 void erase_with(Report report, size_t r, size_t c, size_t count, unsigned flags)
 {
     const Grid g = Display::with_pen(Display::grid(), flags);
@@ -685,6 +705,11 @@ void print_text(const char *text, size_t length)
 size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags)
 {
     OVER_THE_MIRROR(glyphs_with, row, col, glyphs, length, flags);
+}
+
+size_t print_glyph_code(size_t row, size_t col, char glyph, uint32_t code, unsigned flags)
+{
+    OVER_THE_MIRROR(glyph_code_with, row, col, glyph, code, flags);
 }
 
 void print_erase(size_t row, size_t col, size_t count, unsigned flags)

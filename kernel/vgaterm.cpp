@@ -242,6 +242,7 @@ private:
     void drop(uint8_t b);
     void character(uint32_t code);
     void glyph(uint8_t g);
+    void code_glyph(uint32_t code);
     // The glyphs not yet stored go first, before anything else acts.
     void flush()
     {
@@ -506,7 +507,7 @@ void Terminal::utf8(uint8_t b)
         cut_short(); // and b is read afresh, as a lead byte
     }
     if (!lead(b))
-        glyph(REPLACEMENT); // a continuation alone, C0, C1, F5-FF
+        code_glyph(0xFFFD); // a continuation alone, C0, C1, F5-FF
 }
 
 // A lead byte: the continuations it needs and the range of the first.
@@ -542,7 +543,7 @@ bool Terminal::lead(uint8_t b)
 void Terminal::cut_short()
 {
     if (t.need != 0 && (t.modes & DROP) == 0)
-        glyph(REPLACEMENT);
+        code_glyph(0xFFFD);
     t.need = 0;
     t.modes &= static_cast<uint8_t>(~DROP);
 }
@@ -561,7 +562,33 @@ void Terminal::character(uint32_t code)
 {
     if (code >= 0x80 && code < 0xA0)
         return; // C1 controls
-    glyph(to_cp437(code));
+    const uint8_t shown = to_cp437(code);
+    if (shown == REPLACEMENT && code != 0x25A0)
+        code_glyph(code);
+    else
+        glyph(shown);
+}
+
+// A character code page 437 lacks, or malformed input: the replacement's
+// byte in a cell of its own, which a framebuffer's font shows as its
+// glyph for the character, or its replacement glyph.
+void Terminal::code_glyph(uint32_t code)
+{
+    flush();
+    t.last = REPLACEMENT;
+    const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
+    if (c >= columns) {
+        if (wrap) {
+            c = 0;
+            index();
+        } else {
+            c = columns - 1;
+        }
+    }
+    if (print_glyph_code(r, c, static_cast<char>(REPLACEMENT), code, PEN_HELD) == 0)
+        return; // the grid shrank under the cursor
+    if (++c >= columns && !wrap)
+        c = columns - 1;
 }
 
 void Terminal::glyph(uint8_t g)

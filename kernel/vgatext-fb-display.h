@@ -114,7 +114,21 @@ struct Looks {
     uint16_t *drawn;
     uint64_t *drawn_looks;
     size_t cells; // of the grid they are for
+    // A set font's glyph a cell shows with its look instead of its
+    // byte's, plus one (0 for its byte's), in the ring as the looks are;
+    // and, as the looks drawn, the glyph drawn.
+    uint16_t *glyphs;
+    uint16_t *drawn_glyphs;
 };
+
+// True once a cell has been given a glyph of its own: until then no
+// cell's glyph is read, moved or cleared.
+bool glyphs_used = false;
+
+bool any_glyphs()
+{
+    return __atomic_load_n(&glyphs_used, __ATOMIC_RELAXED);
+}
 
 // Where and how the grid is drawn on the attached framebuffer, and what
 // it shows.
@@ -132,6 +146,8 @@ struct Geometry {
     const uint8_t *font;
     FontCell cell;
     size_t glyph_bytes;
+    psf::Font face;       // the font read, for its table
+    uint64_t face_serial; // which font set it is, for the cache of its characters' glyphs
     uint16_t byte_glyph[256];
     bool blank_byte[256];
     const bool *blanks; // which bytes' glyphs have no pixel set: blank_byte, or the built-in's
@@ -179,6 +195,9 @@ uint32_t replacement_glyph(const psf::Font &font)
     return g == psf::NO_GLYPH ? 0 : g;
 }
 
+// Each font a geometry takes, counted: the cache below knows its own.
+uint64_t font_serial = 0;
+
 // A geometry's font, from the font set: each byte's glyph, as the table
 // lists its code page 437 character (in one walk of the table), or in
 // code page 437's order where there is no table; and which of them have
@@ -187,6 +206,8 @@ void take_font(Geometry &g, size_t scale)
 {
     g.cell = FontCell{glyph_width(), glyph_height(), 1, scale};
     g.blanks = font_set ? g.blank_byte : BLANKS.glyph;
+    g.face = font_set ? set_font : psf::Font{};
+    g.face_serial = ++font_serial;
     if (!font_set) {
         g.font = nullptr;
         return;
@@ -410,10 +431,15 @@ struct Decorated {
     return Decorated{colors.foreground | colors.background << 32, marks};
 }
 
-// A set font's glyph for a byte, or none for a hidden one.
-const uint8_t *font_glyph(const Geometry &g, uint8_t character, bool hidden)
+// A set font's glyph for a byte, or the cell's own (`glyph`, plus one,
+// where it has one the font holds), or none for a hidden one.
+const uint8_t *font_glyph(const Geometry &g, uint8_t character, uint32_t glyph, bool hidden)
 {
-    return hidden ? nullptr : g.font + g.byte_glyph[character] * g.glyph_bytes;
+    if (hidden)
+        return nullptr;
+    const size_t index =
+        glyph != 0 && glyph - 1 < g.face.count ? glyph - 1 : g.byte_glyph[character];
+    return g.font + index * g.glyph_bytes;
 }
 
 // A set font's glyph drawn in two colours, with marks.
@@ -432,15 +458,41 @@ const uint8_t *font_glyph(const Geometry &g, uint8_t character, bool hidden)
         draw_font_glyph<16>(line, g.pitch, g.cell, glyph, with_marks, background);
 }
 
+constexpr uint32_t FONT_HIDDEN = 0x80000000;
+
+uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value);
+
+// A cell in a set font, as `value` says, with marks (in the high half of
+// `foreground`, FONT_HIDDEN for hidden): its byte's glyph or its own,
+// which is recorded once drawn; a blank with no mark a fill.
+[[gnu::noinline]] void draw_font_cell(const Geometry &g, uint8_t *line, size_t index,
+                                      uint16_t value, uint64_t foreground, uint64_t background)
+{
+    const uint32_t own = glyph_at(g, index, value);
+    const auto marks = static_cast<uint32_t>(foreground >> 32);
+    if (own == 0 && marks == 0 && g.blank_byte[value & 0xFF])
+        fill_cells(g, line, background, 1);
+    else
+        draw_font_at(g, line,
+                     font_glyph(g, static_cast<uint8_t>(value), own, (marks & FONT_HIDDEN) != 0),
+                     foreground & 0xFFFFFFFF, background, marks & ~FONT_HIDDEN);
+    if (any_glyphs()) {
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
+                         __ATOMIC_RELAXED);
+    }
+}
+
 // A byte's glyph drawn in two colours, at the geometry's depth and scale,
 // or, hidden, its marks alone.
-[[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line,
-                                                 uint8_t character, bool hidden,
-                                                 uint64_t foreground, uint64_t background,
-                                                 uint32_t marks)
+[[gnu::always_inline]] inline void draw_glyph_at(const Geometry &g, uint8_t *line, size_t index,
+                                                 uint16_t value, bool hidden, uint64_t foreground,
+                                                 uint64_t background, uint32_t marks)
 {
+    const auto character = static_cast<uint8_t>(value);
     if (g.font != nullptr) {
-        draw_font_at(g, line, font_glyph(g, character, hidden), foreground, background, marks);
+        draw_font_cell(g, line, index, value,
+                       foreground | uint64_t{marks | (hidden ? FONT_HIDDEN : 0)} << 32, background);
         return;
     }
     const uint8_t *const glyph = FONT[hidden ? BLANK : character];
@@ -459,16 +511,15 @@ const uint8_t *font_glyph(const Geometry &g, uint8_t character, bool hidden)
 
 // Draws a cell at line as `value` says. Inlined into its one caller, so
 // that drawing a cell pays for one frame, not two.
-[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, uint8_t character,
-                                             uint64_t foreground, uint64_t background)
+[[gnu::always_inline]] inline void draw_cell(const Geometry &g, uint8_t *line, size_t index,
+                                             uint16_t value, uint64_t foreground,
+                                             uint64_t background)
 {
+    const auto character = static_cast<uint8_t>(value);
     const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them.
     if (g.font != nullptr) {
-        if (g.blank_byte[character])
-            fill_cells(g, line, background, 1);
-        else
-            draw_font_at(g, line, font_glyph(g, character, false), foreground, background, 0);
+        draw_font_cell(g, line, index, value, foreground, background);
     } else if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
@@ -596,6 +647,36 @@ uint16_t cell_at(const Char *cells, size_t index)
                : 0;
 }
 
+// The glyph of its own cell `index` shows while it holds `value`, plus
+// one, as its look: 0 for its byte's.
+uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value)
+{
+    if (!any_glyphs())
+        return 0;
+    const size_t at = ring(index, g.columns * g.rows);
+    return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
+               ? __atomic_load_n(&g.record.glyphs[at], __ATOMIC_RELAXED)
+               : 0;
+}
+
+// True when cell `index`, which holds `value`, shows the glyph of its
+// own drawn there, or none while none has one.
+bool same_glyph(const Geometry &g, size_t index, uint16_t value)
+{
+    return !any_glyphs() || glyph_at(g, index, value) ==
+                                __atomic_load_n(&g.record.drawn_glyphs[index], __ATOMIC_RELAXED);
+}
+
+// True when any of the four cells from index on, which hold `value`,
+// shows a glyph of its own.
+bool own_glyphs(const Geometry &g, size_t index, uint64_t value)
+{
+    for (size_t k = 0; k < GROUP; ++k)
+        if (glyph_at(g, index + k, static_cast<uint16_t>(value >> (16 * k))) != 0)
+            return true;
+    return false;
+}
+
 // A cell's record made to differ from it, so that the draw draws it.
 void forget(const Geometry &g, const Char *cells, size_t index)
 {
@@ -626,12 +707,11 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
         const bool cursor = index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED);
         if (cursor) [[unlikely]] {
             const Decorated d = decorate(g, key_of(value), true);
-            draw_glyph_at(g, line, static_cast<uint8_t>(value), false, d.colors & 0xFFFFFFFF,
-                          d.colors >> 32, static_cast<uint32_t>(d.marks));
+            draw_glyph_at(g, line, index, value, false, d.colors & 0xFFFFFFFF, d.colors >> 32,
+                          static_cast<uint32_t>(d.marks));
         } else {
             const uint8_t attribute = static_cast<uint8_t>(value >> 8);
-            draw_cell(g, line, static_cast<uint8_t>(value), g.palette[attribute & 0xF],
-                      g.palette[attribute >> 4]);
+            draw_cell(g, line, index, value, g.palette[attribute & 0xF], g.palette[attribute >> 4]);
         }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
@@ -650,8 +730,8 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
             const uint64_t key = look & ~CURSOR;
             const Decorated d =
                 decorate(g, key != 0 ? key | (value & 0xFFu) : key_of(value), (look & CURSOR) != 0);
-            draw_glyph_at(g, line, static_cast<uint8_t>(value), (d.marks >> 32 & 1) != 0,
-                          d.colors & 0xFFFFFFFF, d.colors >> 32, static_cast<uint32_t>(d.marks));
+            draw_glyph_at(g, line, index, value, (d.marks >> 32 & 1) != 0, d.colors & 0xFFFFFFFF,
+                          d.colors >> 32, static_cast<uint32_t>(d.marks));
         } else {
             // The common path: the attribute's colours where the cell has
             // no look; a look's palette entries, and 24-bit colours where
@@ -674,7 +754,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
                 foreground = colors.foreground;
                 background = colors.background;
             }
-            draw_cell(g, line, static_cast<uint8_t>(value), foreground, background);
+            draw_cell(g, line, index, value, foreground, background);
         }
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
         __atomic_store_n(&g.drawn[index], value, __ATOMIC_RELAXED);
@@ -687,7 +767,7 @@ void redraw(const Geometry &g, const Char *cells, size_t index, uint8_t *line, u
             ((look & CURSOR) != 0) == (index == __atomic_load_n(&cursor_drawn, __ATOMIC_RELAXED)))
             break;
         const uint64_t now_look = with_cursor(now);
-        if (now == value && now_look == look)
+        if (now == value && now_look == look && same_glyph(g, index, now))
             break;
         value = now;
         look = now_look;
@@ -773,7 +853,7 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
 {
     if (!__atomic_load_n(&looks_used, __ATOMIC_RELAXED))
         return look == 0;
-    return shared_look(g, index, value) == look;
+    return shared_look(g, index, value) == look && !(any_glyphs() && own_glyphs(g, index, value));
 }
 
 // The look the four cells from index on show, which all hold `value`:
@@ -792,7 +872,8 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
 // look (0 for none), or MIXED when they are not.
 uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
 {
-    if (!g.blanks[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF))
+    if (!g.blanks[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF) ||
+        (any_glyphs() && own_glyphs(g, index, value)))
         return MIXED;
     return group_look(g, index, value);
 }
@@ -835,13 +916,18 @@ void fill_part(const Geometry &g, const Char *cells, size_t r, size_t from, size
     if (looks)
         for (size_t i = first + from; i < first + to; ++i)
             __atomic_store_n(&g.record.drawn_looks[i], look, __ATOMIC_RELAXED);
+    const bool glyphs = any_glyphs();
+    if (glyphs)
+        for (size_t i = first + from; i < first + to; ++i)
+            __atomic_store_n(&g.record.drawn_glyphs[i], uint16_t{0}, __ATOMIC_RELAXED);
     for (size_t i = first + from; i < first + to; ++i) {
         if (i % GROUP == 0 && i + GROUP <= first + to && group_at(cells + i) == values &&
             (!looks || shared_look(g, i, values) == look)) {
             i += GROUP - 1;
             continue;
         }
-        if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != look))
+        if (cell_at(cells, i) != value || (looks && look_at(g, i, value) != look) ||
+            (glyphs && glyph_at(g, i, value) != 0))
             touched(i, 1);
     }
     // A call nested in the fill may have put the cursor on one of them.
@@ -997,7 +1083,8 @@ void place_cursor(const Geometry &g, const Char *cells)
         const uint16_t value = cell_at(cells, i);
         // One that differs is drawn, and its look recorded, anyway.
         if (value == __atomic_load_n(&g.drawn[i], __ATOMIC_RELAXED) &&
-            look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED))
+            (look_at(g, i, value) != __atomic_load_n(&g.record.drawn_looks[i], __ATOMIC_RELAXED) ||
+             glyph_at(g, i, value) != __atomic_load_n(&g.record.drawn_glyphs[i], __ATOMIC_RELAXED)))
             __atomic_store_n(&g.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
     }
 }
@@ -1168,10 +1255,26 @@ const Looks *cell_looks;
     if (value != stored)
         return;
     __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
+    const bool glyphs = any_glyphs();
+    if (glyphs)
+        __atomic_store_n(&l.glyphs[at], uint16_t{0}, __ATOMIC_RELAXED);
     __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
                      __ATOMIC_RELAXED);
-    if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look)
+    if (__atomic_load_n(&l.drawn_looks[i], __ATOMIC_RELAXED) != look ||
+        (glyphs && __atomic_load_n(&l.drawn_glyphs[i], __ATOMIC_RELAXED) != 0))
         __atomic_store_n(&l.drawn[i], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+}
+
+// Four cells of a run that store no glyph of their own: none, and any
+// drawn forgotten.
+[[gnu::noinline]] void no_own_glyphs(const Looks &l, size_t i, size_t at, uint64_t values)
+{
+    for (size_t k = 0; k < GROUP; ++k) {
+        __atomic_store_n(&l.glyphs[at + k], uint16_t{0}, __ATOMIC_RELAXED);
+        if (__atomic_load_n(&l.drawn_glyphs[i + k], __ATOMIC_RELAXED) != 0)
+            __atomic_store_n(&l.drawn[i + k], static_cast<uint16_t>(~(values >> (16 * k))),
+                             __ATOMIC_RELAXED);
+    }
 }
 
 // The run, four cells a step where all four hold what it stored and
@@ -1203,6 +1306,8 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
             __atomic_store_n(&looks[at + 1], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 2], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 3], look, __ATOMIC_RELAXED);
+            if (any_glyphs()) [[unlikely]]
+                no_own_glyphs(l, i, at, values);
             const uint64_t made = look != 0 ? values : ~values;
             __builtin_memcpy(makes + at, &made, sizeof made);
             // The cells whose look drawn differs from theirs have their
@@ -1241,6 +1346,57 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     looks_changed();
 }
 
+// The look of a cell of the console's own colours that shows a glyph of
+// its own: its attribute's two colours.
+constexpr uint64_t own_look(uint16_t value)
+{
+    return (key_of(value) & ~uint64_t{0xFF}) | LOOK_RICH;
+}
+
+// A glyph stored as `value` that shows the font's glyph `glyph` (plus
+// one) with `look`.
+[[gnu::noinline]] void note_code(const Char *cells, const Looks &l, size_t index, uint64_t look,
+                                 uint16_t value, uint32_t glyph)
+{
+    __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
+    __atomic_store_n(&glyphs_used, true, __ATOMIC_RELAXED);
+    if (cell_at(cells, index) == value) {
+        const size_t at = ring(index, l.cells);
+        __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
+        __atomic_store_n(&l.glyphs[at], static_cast<uint16_t>(glyph), __ATOMIC_RELAXED);
+        __atomic_store_n(&l.makes[at], value, __ATOMIC_RELAXED);
+        if (__atomic_load_n(&l.drawn_looks[index], __ATOMIC_RELAXED) != look ||
+            __atomic_load_n(&l.drawn_glyphs[index], __ATOMIC_RELAXED) != glyph)
+            __atomic_store_n(&l.drawn[index], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
+    }
+    looks_changed();
+}
+
+// The glyphs of characters a font's table was searched for, a word each
+// by character: the character (bits 0-20), its glyph plus one (21-37)
+// and the serial of the geometry's font (40-63), so that a word of
+// another font's is never taken.
+constexpr size_t CACHED_CODES = 256;
+uint64_t code_cache[CACHED_CODES];
+
+// The glyph, plus one, a geometry's font shows for `code`: its own, or
+// its replacement; 0 where it has no table, or none is set.
+[[gnu::noinline]] uint32_t glyph_for_code(const Geometry &g, uint32_t code)
+{
+    if (g.font == nullptr || g.face.table == nullptr || code > 0x10FFFF)
+        return 0;
+    uint64_t *const slot = &code_cache[code % CACHED_CODES];
+    const uint64_t serial = g.face_serial & 0xFFFFFF;
+    const uint64_t entry = __atomic_load_n(slot, __ATOMIC_RELAXED);
+    if ((entry & 0x1FFFFF) == code && entry >> 40 == serial)
+        return static_cast<uint32_t>(entry >> 21 & 0x1FFFF);
+    uint32_t glyph = psf::glyph_of(g.face, code);
+    if (glyph == psf::NO_GLYPH)
+        glyph = replacement_glyph(g.face);
+    __atomic_store_n(slot, code | uint64_t{glyph + 1} << 21 | serial << 40, __ATOMIC_RELAXED);
+    return glyph + 1;
+}
+
 // After a run of stores of glyphs (those given, or blanks) in an
 // attribute: each cell's look, or none, and the value it goes with, read
 // back from the cell, while it holds what the run stored (a call nested
@@ -1270,9 +1426,15 @@ void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t
     const size_t source = ring(from, grid), target = ring(to, grid);
     const uint16_t makes = __atomic_load_n(&l.makes[source], __ATOMIC_RELAXED);
     const uint64_t look = __atomic_load_n(&l.looks[source], __ATOMIC_RELAXED);
-    if (__atomic_load_n(&l.drawn_looks[to], __ATOMIC_RELAXED) != (makes == value ? look : 0))
+    const bool glyphs = any_glyphs();
+    const uint16_t glyph = glyphs ? __atomic_load_n(&l.glyphs[source], __ATOMIC_RELAXED) : 0;
+    if (__atomic_load_n(&l.drawn_looks[to], __ATOMIC_RELAXED) != (makes == value ? look : 0) ||
+        (glyphs &&
+         __atomic_load_n(&l.drawn_glyphs[to], __ATOMIC_RELAXED) != (makes == value ? glyph : 0)))
         __atomic_store_n(&l.drawn[to], static_cast<uint16_t>(~value), __ATOMIC_RELAXED);
     __atomic_store_n(&l.looks[target], look, __ATOMIC_RELAXED);
+    if (glyphs)
+        __atomic_store_n(&l.glyphs[target], glyph, __ATOMIC_RELAXED);
     __atomic_store_n(&l.makes[target], makes, __ATOMIC_RELAXED);
 }
 [[gnu::noinline]] void move_looks(const Char *cells, const Looks &l, size_t grid, size_t to,
@@ -1430,6 +1592,21 @@ struct FramebufferScreen {
     {
         if (const Looks *const l = looks_to_note(g, index + 1); l != nullptr)
             note_glyph(g.cells, *l, index, g.pen, value);
+    }
+    // The same for a glyph that shows, in a font with a table, its glyph
+    // for `code`.
+    static void noted_code(const Grid &g, size_t index, uint16_t value, uint32_t code)
+    {
+        const Geometry *at = attached();
+        if (at == &HOLDING)
+            at = held_geometry;
+        const uint32_t glyph = at != nullptr ? glyph_for_code(*at, code) : 0;
+        const Looks *const l = __atomic_load_n(&cell_looks, __ATOMIC_RELAXED);
+        if (glyph == 0 || l == nullptr || g.cells == early_copy() || index >= l->cells) {
+            noted_glyph(g, index, value);
+            return;
+        }
+        note_code(g.cells, *l, index, g.pen != 0 ? g.pen : own_look(value), value, glyph);
     }
     // The looks a store of cells up to `end` is noted in: none while no
     // cell has had one and the operation gives none, and none past the

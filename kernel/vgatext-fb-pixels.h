@@ -212,24 +212,22 @@ inline void store_rest(uint8_t *at, uint64_t word, size_t bytes)
 }
 
 // A font's glyph at 32 bits a pixel and scale 1: two pixels a word, from
-// a table of the first two pixels' word for each four and one of the
-// words of each two (draw_glyph_32's whole table would take more of the
-// stack than a call may), and the last one to three after the fours.
+// a table of the first two pixels' word for each four, which holds the
+// word of each two as well (draw_glyph_32's whole table would take more
+// of the stack than a call may), and the last one to three after the
+// fours.
 // Its marks are in the high half of `foreground`.
 [[gnu::noinline]] void draw_font_32(uint8_t *line, size_t pitch, const FontCell &cell,
                                     const uint8_t *glyph, uint64_t foreground, uint64_t background)
 {
     const auto marks = static_cast<uint32_t>(foreground >> 32);
     foreground &= 0xFFFFFFFF;
-    uint64_t pairs[4];
-#pragma GCC unroll 4
-    for (size_t p = 0; p < 4; ++p)
-        pairs[p] = ((p & 2) != 0 ? foreground : background) |
-                   ((p & 1) != 0 ? foreground : background) << 32;
+    // firsts[h]: the pixels of h's bits 3 and 2; firsts[p << 2], of p's 1 and 0.
     uint64_t firsts[16];
 #pragma GCC unroll 16
     for (size_t h = 0; h < 16; ++h)
-        firsts[h] = pairs[h >> 2];
+        firsts[h] = ((h & 8) != 0 ? foreground : background) |
+                    ((h & 4) != 0 ? foreground : background) << 32;
     const size_t quads = cell.width / 4, rest = cell.width % 4, stride = cell.stride;
     const FontMarks m = font_marks(marks, cell.height);
     for (size_t y = 0; y < cell.height; ++y, line += pitch) {
@@ -238,15 +236,15 @@ inline void store_rest(uint8_t *at, uint64_t word, size_t bytes)
             marked_row(row_bits(glyph == nullptr ? nullptr : glyph + y * stride, stride), m, y);
         for (size_t q = 0; q < quads; ++q, bits <<= 4, out += 2) {
             out[0] = firsts[bits >> 28];
-            out[1] = pairs[bits >> 28 & 3];
+            out[1] = firsts[bits >> 26 & 0xC];
         }
-        // The next four's first two pixels, and the one after them.
+        // The next two pixels, and the one after them.
         if (rest >= 2) {
-            *out++ = pairs[bits >> 30];
+            *out++ = firsts[bits >> 28];
             bits <<= 2;
         }
         if (rest % 2 != 0)
-            *reinterpret_cast<volatile uint32_t *>(out) = static_cast<uint32_t>(pairs[bits >> 30]);
+            *reinterpret_cast<volatile uint32_t *>(out) = static_cast<uint32_t>(firsts[bits >> 28]);
     }
 }
 

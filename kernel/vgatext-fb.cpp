@@ -26,25 +26,40 @@ alignas(8) uint16_t shadow_drawn[TEXT_CELLS];
 alignas(8) uint64_t shadow_drawn_looks[TEXT_CELLS];
 alignas(8) uint64_t shadow_looks[TEXT_CELLS];
 alignas(8) uint16_t shadow_makes[TEXT_CELLS];
+alignas(8) uint16_t shadow_glyphs[TEXT_CELLS];
+alignas(8) uint16_t shadow_drawn_glyphs[TEXT_CELLS];
 
 // A grid's arrays: its cells, the record of the values and the looks
-// drawn, the looks and the values they go with, in the memory given for
-// it, laid out as PRINT_GRID_BYTES counts it.
+// drawn, the looks and the values they go with, the glyphs of their own
+// and the record of those drawn, in the memory given for it, laid out as
+// PRINT_GRID_BYTES counts it.
 struct Arrays {
     Char *cells;
     uint16_t *drawn;
     uint64_t *drawn_looks, *looks;
-    uint16_t *makes;
+    uint16_t *makes, *glyphs, *drawn_glyphs;
 };
+
+Arrays the_objects()
+{
+    return Arrays{shadow,       shadow_drawn,  shadow_drawn_looks, shadow_looks,
+                  shadow_makes, shadow_glyphs, shadow_drawn_glyphs};
+}
 
 Arrays arrays_in(void *memory, size_t cells)
 {
     auto *const at = static_cast<uint8_t *>(memory);
     const size_t two = (cells * 2 + 7) / 8 * 8; // 2-byte arrays, to the next 8
-    return Arrays{reinterpret_cast<Char *>(at), reinterpret_cast<uint16_t *>(at + two),
+    const auto pair = [&](size_t k) {
+        return reinterpret_cast<uint16_t *>(at + 2 * two + 16 * cells + k * two);
+    };
+    return Arrays{reinterpret_cast<Char *>(at),
+                  reinterpret_cast<uint16_t *>(at + two),
                   reinterpret_cast<uint64_t *>(at + 2 * two),
                   reinterpret_cast<uint64_t *>(at + 2 * two + 8 * cells),
-                  reinterpret_cast<uint16_t *>(at + 2 * two + 16 * cells)};
+                  pair(0),
+                  pair(1),
+                  pair(2)};
 }
 
 // A pixel's bytes: two for a 15-bit one.
@@ -177,6 +192,10 @@ void blank(Char *to)
     *reinterpret_cast<Cell *>(to) = 0;
 }
 
+// True while a font set lays the grid out again: the cells' glyphs of
+// their own were another font's.
+bool font_changed = false;
+
 // The looks of the grid to come: those of the cells kept where the
 // grid's memory is new and the grid had looks; else each cell its
 // Char's, as in place the looks' memory may hold cells now.
@@ -191,8 +210,11 @@ void lay_looks(const Layout &l)
     const bool had = from_looks != nullptr && f.cells != early_copy() &&
                      from_looks->cells == size_t{f.width} * f.height;
     if (had && from_looks->looks == t.looks && t.cells == f.cells && f.width == l.columns &&
-        l.dropped == 0 && f.height <= l.rows)
+        l.dropped == 0 && f.height <= l.rows) {
+        for (size_t i = 0; font_changed && i < l.columns * l.rows; ++i)
+            t.glyphs[i] = 0; // another font's
         return;
+    }
     const bool keep = had && t.cells != f.cells;
     for (size_t r = 0; r < l.rows; ++r)
         for (size_t c = 0; c < l.columns; ++c) {
@@ -201,8 +223,10 @@ void lay_looks(const Layout &l)
                 const size_t at = ring(from, size_t{f.width} * f.height);
                 t.looks[i] = from_looks->looks[at];
                 t.makes[i] = from_looks->makes[at];
+                t.glyphs[i] = font_changed ? uint16_t{0} : from_looks->glyphs[at];
             } else {
                 t.makes[i] = static_cast<uint16_t>(~cell_at(t.cells, i));
+                t.glyphs[i] = 0;
             }
         }
     __atomic_store_n(&look_offset, size_t{0}, __ATOMIC_RELAXED); // laid from the ring's start
@@ -259,7 +283,8 @@ bool overlaps(const Grid &g, const void *memory, size_t bytes)
     return memory != g.cells &&
            (within(memory, bytes, g.cells, cells * sizeof(Char)) ||
             (cell_looks != nullptr && (within(memory, bytes, cell_looks->looks, cells * 8) ||
-                                       within(memory, bytes, cell_looks->makes, cells * 2))));
+                                       within(memory, bytes, cell_looks->makes, cells * 2) ||
+                                       within(memory, bytes, cell_looks->glyphs, cells * 2))));
 }
 
 // The grid a call works on now, to be laid out anew as columns x rows.
@@ -289,7 +314,8 @@ Layout layout(const Arrays &to, size_t columns, size_t rows)
 
     measure(g, fb, scale, l.columns, l.rows);
     g.drawn = to.drawn;
-    g.record = Looks{to.looks, to.makes, to.drawn, to.drawn_looks, l.columns * l.rows};
+    g.record = Looks{to.looks,           to.makes,  to.drawn,       to.drawn_looks,
+                     l.columns * l.rows, to.glyphs, to.drawn_glyphs};
     __atomic_store_n(&cursor_drawn, NO_CELL, __ATOMIC_RELAXED); // the clear leaves none
     clear(fb);
     lay_out(l);
@@ -297,6 +323,7 @@ Layout layout(const Arrays &to, size_t columns, size_t rows)
     for (size_t i = 0; i < l.columns * l.rows; ++i) {
         __atomic_store_n(&to.drawn[i], uint16_t{0}, __ATOMIC_RELAXED); // black, as cleared
         __atomic_store_n(&to.drawn_looks[i], uint64_t{0}, __ATOMIC_RELAXED);
+        __atomic_store_n(&to.drawn_glyphs[i], uint16_t{0}, __ATOMIC_RELAXED);
     }
 
     publish(cell_looks, &g.record);
@@ -372,9 +399,7 @@ extern "C" int print_attach_framebuffer(const PrintFramebuffer *framebuffer)
         return refused;
     const size_t scale = object_scale(framebuffer);
     remember(framebuffer, scale, nullptr, 0);
-    attach(framebuffer, scale,
-           Arrays{shadow, shadow_drawn, shadow_drawn_looks, shadow_looks, shadow_makes}, NUM_COLS,
-           NUM_ROWS);
+    attach(framebuffer, scale, the_objects(), NUM_COLS, NUM_ROWS);
     draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
@@ -386,8 +411,12 @@ extern "C" size_t print_grid_bytes(const PrintFramebuffer *framebuffer, unsigned
     return grid_bytes(framebuffer, scale);
 }
 
-extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
-                                 size_t bytes)
+namespace {
+
+// print_attach_grid's checks and its attach, in a frame of its own that
+// the drawing after it does not stand on.
+[[gnu::noinline]] int attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
+                                  size_t bytes)
 {
     const int refused = check(framebuffer);
     if (refused != PRINT_FRAMEBUFFER_ATTACHED)
@@ -403,8 +432,18 @@ extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned s
         return PRINT_FRAMEBUFFER_MEMORY;
     remember(framebuffer, scale, memory, bytes);
     attach(framebuffer, scale, arrays_in(memory, cells), columns, rows);
-    draw_all();
     return PRINT_FRAMEBUFFER_ATTACHED;
+}
+
+} // namespace
+
+extern "C" int print_attach_grid(const PrintFramebuffer *framebuffer, unsigned scale, void *memory,
+                                 size_t bytes)
+{
+    const int result = attach_grid(framebuffer, scale, memory, bytes);
+    if (result == PRINT_FRAMEBUFFER_ATTACHED)
+        draw_all();
+    return result;
 }
 
 namespace {
@@ -589,11 +628,10 @@ namespace {
     set_font = f;
     font_set = any;
     last_attached.scale = static_cast<unsigned>(scale);
-    attach(fb, scale,
-           a.memory == nullptr
-               ? Arrays{shadow, shadow_drawn, shadow_drawn_looks, shadow_looks, shadow_makes}
-               : arrays_in(a.memory, columns * rows),
+    font_changed = true;
+    attach(fb, scale, a.memory == nullptr ? the_objects() : arrays_in(a.memory, columns * rows),
            columns, rows);
+    font_changed = false;
     return true;
 }
 

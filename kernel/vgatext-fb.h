@@ -109,17 +109,18 @@ int print_attach_multiboot2(const void *boot_information);
 
 /* The bytes of memory a grid needs on a framebuffer of width x height
  * pixels at a scale, with glyphs of glyph_width x glyph_height pixels:
- * as many cells as fit, 22 bytes a cell, and 16 more: its cells (2 bytes
+ * as many cells as fit, 26 bytes a cell, and 24 more: its cells (2 bytes
  * each, at the memory's start, where buffer points), the record of what
- * is drawn (10), each cell's look, the colours and attributes the
- * terminal gave it (8), and the cell value the look goes with (2). A
- * constant expression for constants, so that a kernel with no allocator
- * can size a static array, 8-byte aligned (uint64_t). PRINT_GRID_BYTES is
- * the same for the built-in 8x16 glyphs. */
+ * is drawn (12), each cell's look, the colours and attributes the
+ * terminal gave it (8), the cell value the look goes with (2), and the
+ * glyph of a font's own it shows (2). A constant expression for
+ * constants, so that a kernel with no allocator can size a static array,
+ * 8-byte aligned (uint64_t). PRINT_GRID_BYTES is the same for the
+ * built-in 8x16 glyphs. */
 #define PRINT_GRID_BYTES_OF(width, height, scale, glyph_width, glyph_height) \
     ((size_t)((width) / ((size_t)(glyph_width) * (scale))) *                 \
-         (size_t)((height) / ((size_t)(glyph_height) * (scale))) * 22u +     \
-     16u)
+         (size_t)((height) / ((size_t)(glyph_height) * (scale))) * 26u +     \
+     24u)
 #define PRINT_GRID_BYTES(width, height, scale) PRINT_GRID_BYTES_OF(width, height, scale, 8u, 16u)
 
 /* PRINT_GRID_BYTES_OF for a framebuffer that print_attach_grid would take

@@ -48,6 +48,7 @@ struct TextScreen {
     // pen.
     static void noted(const Grid &, size_t, size_t, const char *, uint8_t) {}
     static void noted_glyph(const Grid &, size_t, uint16_t) {}
+    static void noted_code(const Grid &, size_t, uint16_t, uint32_t) {}
     static Grid with_pen(Grid g, unsigned) { return g; }
     // The text screen shows `color` alone: no pen for the mirror.
     static bool pen_of(const Grid &, PrintPen &) { return false; }

@@ -35,6 +35,7 @@
 #define print_columns vgatext_print_columns
 #define print_rows vgatext_print_rows
 #define print_glyphs vgatext_print_glyphs
+#define print_glyph_code vgatext_print_glyph_code
 #define print_erase vgatext_print_erase
 #define print_move vgatext_print_move
 #define print_scroll_up vgatext_print_scroll_up
@@ -204,6 +205,16 @@ void print_set_color(uint8_t foreground, uint8_t background);
  * returns how many it stored. The mirror gets those bytes, as
  * print_text's. */
 size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, unsigned flags);
+
+/* For a layer that decodes Unicode, as the terminal does, a character
+ * that code page 437 lacks: stores `glyph` at column col of row row as
+ * print_glyphs stores one byte (buffer, the mirror and the text screen
+ * get that byte), and on a framebuffer whose font has a Unicode table
+ * (vgatext-fb.h's print_set_font) the cell shows the font's glyph for
+ * the character `code` instead, or the font's replacement glyph where it
+ * has none, for as long as it holds what this stored. Returns 1, or 0
+ * past the grid. */
+size_t print_glyph_code(size_t row, size_t col, char glyph, uint32_t code, unsigned flags);
 
 /* Fills count cells from column col of row row on, in reading order and
  * into the rows below, with spaces; it stops at the grid's last cell. */

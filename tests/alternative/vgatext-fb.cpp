@@ -28,10 +28,20 @@ static Look looks[MOST_CELLS];
 static bool attached_yet = false; // looks start at the first attach
 static bool pen_call = false;     // the operation in progress has PRINT_PEN
 
+// The character a cell stored by print_glyph_code stands for, and the
+// Char it was stored with; any other store ends it.
+struct Code {
+    uint32_t code;
+    Char made;
+    bool on;
+};
+static Code codes[MOST_CELLS];
+
 static void look_stored(size_t i, bool blank)
 {
     if (!attached_yet || i >= MOST_CELLS)
         return;
+    codes[i].on = false;
     if (!pen_call) {
         looks[i].on = false;
         return;
@@ -42,8 +52,10 @@ static void look_stored(size_t i, bool blank)
 
 static void look_copied(size_t to, size_t from)
 {
-    if (attached_yet && to < MOST_CELLS && from < MOST_CELLS)
+    if (attached_yet && to < MOST_CELLS && from < MOST_CELLS) {
         looks[to] = looks[from];
+        codes[to] = codes[from];
+    }
 }
 
 #define STORED(index, blank) look_stored(index, blank)
@@ -108,11 +120,12 @@ struct Shown {
     uint32_t foreground, background;
     uint8_t glyph;
     bool underline, strike;
+    size_t own; // a font's glyph instead of the byte's, plus one
 };
 static bool same(const Shown &a, const Shown &b)
 {
     return a.glyph == b.glyph && a.foreground == b.foreground && a.background == b.background &&
-           a.underline == b.underline && a.strike == b.strike;
+           a.underline == b.underline && a.strike == b.strike && a.own == b.own;
 }
 static Shown drawn_store[MOST_CELLS];
 
@@ -179,6 +192,8 @@ static uint32_t resolve(uint32_t pen_color, uint32_t otherwise)
 
 // What cell i shows, from its Char, or from its look while the Char is
 // the one the look was stored with.
+static size_t own_glyph(size_t i, const Char &c);
+
 static Shown shown_at(size_t i)
 {
     const volatile Char &at = buffer[i];
@@ -186,15 +201,21 @@ static Shown shown_at(size_t i)
     if (i < MOST_CELLS && looks[i].on && looks[i].made.character == c.character &&
         looks[i].made.color == c.color) {
         const Look &l = looks[i];
-        Shown s{resolve(l.foreground, 256), resolve(l.background, 257), c.character,
-                (l.attributes & PRINT_UNDERLINE) != 0, (l.attributes & PRINT_STRIKE) != 0};
+        Shown s{resolve(l.foreground, 256),
+                resolve(l.background, 257),
+                c.character,
+                (l.attributes & PRINT_UNDERLINE) != 0,
+                (l.attributes & PRINT_STRIKE) != 0,
+                0};
         if ((l.attributes & PRINT_DIM) != 0)
             s.foreground = (s.foreground >> 1) & 0x7F7F7F;
+        s.own = own_glyph(i, c);
         if ((l.attributes & PRINT_HIDDEN) != 0)
-            s = Shown{s.background, s.background, ' ', false, false};
+            s = Shown{s.background, s.background, ' ', false, false, 0};
         return s;
     }
-    return Shown{entry(c.color & 0xF), entry(c.color >> 4), c.character, false, false};
+    return Shown{entry(c.color & 0xF), entry(c.color >> 4), c.character, false, false,
+                 own_glyph(i, c)};
 }
 
 // The pen cell i shows while its Char is the one its look was stored
@@ -252,15 +273,18 @@ static void redraw_later(size_t i)
 // The font set: none for the built-in glyphs. Its glyph for each byte,
 // found by reading the whole table for each byte's character.
 static const uint8_t *font_at = nullptr;
+static const uint8_t *font_file = nullptr; // and its table, if any, for the characters' glyphs
+static size_t font_table = 0;
 static size_t font_w = 8, font_h = 16, font_row_bytes = 1, font_glyphs = 0;
 static size_t glyph_of_byte[256];
 
-static uint32_t glyph_bits(uint8_t byte, size_t y)
+static uint32_t glyph_bits(uint8_t byte, size_t own, size_t y)
 {
     if (font_at == nullptr)
         return uint32_t{FONT[byte][y]} << 24;
     uint32_t bits = 0;
-    const uint8_t *r = font_at + (glyph_of_byte[byte] * font_h + y) * font_row_bytes;
+    const size_t glyph = own != 0 ? own - 1 : glyph_of_byte[byte];
+    const uint8_t *r = font_at + (glyph * font_h + y) * font_row_bytes;
     for (size_t k = 0; k < font_row_bytes; k++)
         bits |= uint32_t{r[k]} << (24 - 8 * k);
     return bits;
@@ -275,7 +299,7 @@ static void draw_cell(size_t i)
     for (size_t y = 0; y < font_h * scale; y++) {
         // The glyph's row, and the cursor over it: inverted for a block,
         // its first pixel for a bar, its last two rows for an underline.
-        uint32_t bits = glyph_bits(c.glyph, y / scale);
+        uint32_t bits = glyph_bits(c.glyph, c.own, y / scale);
         if ((c.underline && y / scale == font_h - 1) || (c.strike && y / scale == font_h / 2))
             bits = 0xFFFFFFFF;
         if (cursor && cursor_form == PRINT_CURSOR_BLOCK)
@@ -573,7 +597,7 @@ static int attach(const PrintFramebuffer *given, size_t at_scale, size_t cols, s
     cursor_cell = NO_CELL;
     for (size_t i = 0; i < cols * rows; i++) {
         if (holding)
-            drawn[i] = Shown{0, 0, 0, false, false}; // as cleared: print_show draws the rest
+            drawn[i] = Shown{0, 0, 0, false, false, 0}; // as cleared: print_show draws the rest
         else
             draw_cell(i);
     }
@@ -598,8 +622,8 @@ size_t print_grid_bytes(const PrintFramebuffer *given, unsigned at_scale)
     if (refusal(given) != PRINT_FRAMEBUFFER_ATTACHED || at_scale == 0 ||
         given->width / at_scale < 80 * font_w || given->height / at_scale < 25 * font_h)
         return 0;
-    return size_t{given->width / (font_w * at_scale)} * (given->height / (font_h * at_scale)) * 22 +
-           16;
+    return size_t{given->width / (font_w * at_scale)} * (given->height / (font_h * at_scale)) * 26 +
+           24;
 }
 
 int print_attach_grid(const PrintFramebuffer *given, unsigned at_scale, void *memory, size_t bytes)
@@ -839,6 +863,8 @@ template <class Each> static bool characters(const uint8_t *b, const Read &r, Ea
     return false;
 }
 
+static Read font_read;
+
 static size_t glyph_for(const uint8_t *b, const Read &r, uint32_t wanted, bool &found)
 {
     size_t out = 0;
@@ -849,7 +875,38 @@ static size_t glyph_for(const uint8_t *b, const Read &r, uint32_t wanted, bool &
     return out;
 }
 
+// The glyph, plus one, of the character print_glyph_code stored in cell
+// i while it holds c, where the font has a table: its own, or the
+// font's U+FFFD, or its U+25A0, or its first.
+static size_t own_glyph(size_t i, const Char &c)
+{
+    if (font_file == nullptr || font_table == 0 || i >= MOST_CELLS || !codes[i].on ||
+        codes[i].made.character != c.character || codes[i].made.color != c.color)
+        return 0;
+    const uint32_t wanted_ones[] = {codes[i].code, 0xFFFD, 0x25A0};
+    for (const uint32_t wanted : wanted_ones) {
+        bool found = false;
+        const size_t g = glyph_for(font_file, font_read, wanted, found);
+        if (found)
+            return g + 1;
+    }
+    return 1;
+}
+
 extern "C" {
+
+size_t print_glyph_code(size_t at_row, size_t at_col, char glyph, uint32_t code, unsigned flags)
+{
+    const bool copied = on_copy();
+    pen_call = (flags & PRINT_PEN) != 0;
+    const size_t n = text_print_glyphs(at_row, at_col, &glyph, 1, flags & ~PRINT_PRINTABLE);
+    pen_call = false;
+    const size_t i = at_row * print_columns + at_col;
+    if (n == 1 && attached_yet && i < MOST_CELLS)
+        codes[i] = Code{code, Char{buffer[i].character, buffer[i].color}, true};
+    show(copied, (flags & PRINT_HELD) != 0);
+    return n;
+}
 
 int print_set_font(const void *font, size_t size)
 {
@@ -868,10 +925,13 @@ int print_set_font(const void *font, size_t size)
         if (s == 0 || fb.width / s < 80 * r.w || fb.height / s < 25 * r.h)
             return PRINT_FONT_DOES_NOT_FIT;
         if (grid_memory != nullptr &&
-            grid_bytes < (fb.width / (r.w * s)) * (fb.height / (r.h * s)) * 22 + 16)
+            grid_bytes < (fb.width / (r.w * s)) * (fb.height / (r.h * s)) * 26 + 24)
             return PRINT_FONT_MEMORY;
     }
     font_at = b == nullptr && size == 0 ? nullptr : b + r.glyphs_at;
+    font_file = font_at != nullptr ? b : nullptr;
+    font_table = r.table_at;
+    font_read = r;
     font_w = r.w;
     font_h = r.h;
     font_row_bytes = r.row_bytes;

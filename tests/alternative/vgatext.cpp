@@ -16,3 +16,9 @@ extern "C" int print_drawn_cursor(int, int)
 {
     return 0;
 }
+
+// The text screen has code page 437 alone: the byte.
+extern "C" size_t print_glyph_code(size_t row, size_t col, char glyph, uint32_t, unsigned flags)
+{
+    return print_glyphs(row, col, &glyph, 1, flags);
+}

@@ -305,6 +305,10 @@ struct Look {
 };
 inline std::map<size_t, Look> looks;
 
+// The cells that show a glyph of the font of their own
+// (print_glyph_code), by index: the glyph.
+inline std::map<size_t, size_t> own_glyphs;
+
 // The RGB colour of the framebuffer's pixel (x, y) when it shows cells
 // (glyph, attribute pairs, row-major): black outside the centred grid.
 inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells, size_t x, size_t y)
@@ -318,6 +322,8 @@ inline uint32_t shown_rgb(const Layout &l, const Shape &s, const uint8_t *cells,
     const size_t index = (gy / glyph_h()) * s.cols + gx / glyph_w();
     const uint8_t *cell = cells + 2 * index;
     bool ink = (glyph_row(cell[0], gy % glyph_h()) >> (31 - gx % glyph_w()) & 1) != 0;
+    if (const auto own = own_glyphs.find(index); own != own_glyphs.end() && font != nullptr)
+        ink = font->ink(own->second, gx % glyph_w(), gy % glyph_h());
     uint32_t foreground = VGA_RGB[cell[1] & 0xF], background = VGA_RGB[cell[1] >> 4];
     if (const auto look = looks.find(index); look != looks.end()) {
         const unsigned a = look->second.attributes;
@@ -415,7 +421,7 @@ inline std::vector<uint8_t> draw(const Layout &l, const Shape &s, const uint8_t 
 // step.
 inline bool same(const Layout &l, const Shape &s, const uint8_t *pixels, const uint8_t *cells)
 {
-    if (!looks.empty())
+    if (!looks.empty() || !own_glyphs.empty())
         return false; // draw() has them
     uint32_t value[16];
     for (size_t k = 0; k < 16; ++k)

@@ -792,6 +792,9 @@ protected:
     {
         EXPECT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
         reference::set_font(nullptr);
+        reference::own_glyphs.clear();
+        reference::looks.clear();
+        print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
         const PrintFramebuffer park = parking.description();
         ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
         EXPECT_TRUE(fb.intact()) << "a byte beside the framebuffer's pixels changed";
@@ -907,6 +910,82 @@ TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
     EXPECT_EQ(differs(), "");
 }
 
+// Each character of the font's table, stored with print_glyph_code as
+// the replacement's byte, shows its glyph, and one the table lacks the
+// font's replacement glyph; buffer holds the byte. The glyphs move with
+// their cells: a scroll, and a move along a row. Without a font, or one
+// with no table, each shows the byte's glyph.
+TEST_P(FullGrid, EachCharacterOfTheTableShowsItsGlyph)
+{
+    attach();
+    const TestFont *const font = reference::font;
+    std::vector<uint32_t> codes;
+    if (font != nullptr)
+        for (const auto &[code, glyph] : font->glyph_for)
+            codes.push_back(code);
+    for (const uint32_t lacking : {0x4E00u, 0x1F600u, 0x10FFFFu, 0xFFFFu, 0xFFFEu})
+        codes.push_back(lacking);
+    Grid &m = drive.model;
+    const size_t cols = m.cols, rows = m.rows;
+    ASSERT_LE(codes.size(), cols * (rows - 1)) << "the grid holds them all";
+    print_set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+    m.set_color(PRINT_COLOR_LIGHT_CYAN, PRINT_COLOR_BLUE);
+    for (size_t k = 0; k < codes.size(); ++k) {
+        ASSERT_EQ(print_glyph_code(k / cols, k % cols, static_cast<char>(0xFE), codes[k], 0), 1u);
+        m.at(k / cols, k % cols)[0] = 0xFE;
+        m.at(k / cols, k % cols)[1] = color;
+        if (font != nullptr && font->has_table) {
+            const auto it = font->glyph_for.find(codes[k]);
+            reference::own_glyphs[k] =
+                it != font->glyph_for.end() ? it->second : font->replacement();
+        }
+    }
+    EXPECT_EQ(print_glyph_code(rows, 0, 'x', 0x41, 0), 0u) << "past the grid";
+    EXPECT_EQ(print_glyph_code(0, cols, 'x', 0x41, 0), 0u) << "past the grid";
+    EXPECT_EQ(differs(), "");
+    // Up a row, its top row lost: each glyph a row up.
+    print_scroll_up(0, rows, 1, 0);
+    m.scroll(0, rows, 1, true);
+    std::map<size_t, size_t> moved;
+    for (const auto &[index, glyph] : reference::own_glyphs)
+        if (index >= cols)
+            moved[index - cols] = glyph;
+    reference::own_glyphs = moved;
+    EXPECT_EQ(differs(), "");
+    // Along the first row: the cells from 3 on two to the left.
+    print_move(0, 1, 3, cols - 3, 0);
+    m.move(0, 1, 3, cols - 3);
+    moved.clear();
+    for (const auto &[index, glyph] : reference::own_glyphs)
+        if (index >= cols || index < 1 || index > cols - 3)
+            moved[index] = glyph; // not overwritten
+    for (size_t c = 3; c < cols; ++c)
+        if (const auto it = reference::own_glyphs.find(c); it != reference::own_glyphs.end())
+            moved[c - 2] = it->second;
+    reference::own_glyphs = moved;
+    EXPECT_EQ(differs(), "");
+    // Another store in a cell ends its glyph.
+    drive.op(Op{OP_GLYPHS, 0, 0, 1, 4, {'\xFE', '\xFE', 'a', 'b'}, 0, 0, 0, 0});
+    for (size_t c = 0; c < 4; ++c)
+        reference::own_glyphs.erase(cols + c);
+    EXPECT_EQ(differs(), "");
+    // And with a pen's look: four a step, and one at a time.
+    print_pen = PrintPen{PRINT_RGB(0x12, 0x34, 0x56), PRINT_RGB(0xEE, 0xDD, 0xCC), 0};
+    ASSERT_EQ(print_glyphs(2, 0, "\xFE\xFE\xFE\xFE\xFE\xFE\xFE\xFE", 8, PRINT_PEN), 8u);
+    for (size_t c = 0; c < 8; ++c) {
+        m.at(2, c)[0] = 0xFE;
+        m.at(2, c)[1] = color;
+        reference::own_glyphs.erase(2 * cols + c);
+        reference::looks[2 * cols + c] = reference::Look{0x123456, 0xEEDDCC, 0};
+    }
+    ASSERT_EQ(print_glyphs(3, 1, "\xFE", 1, PRINT_PEN), 1u);
+    m.at(3, 1)[0] = 0xFE;
+    m.at(3, 1)[1] = color;
+    reference::own_glyphs.erase(3 * cols + 1);
+    reference::looks[3 * cols + 1] = reference::Look{0x123456, 0xEEDDCC, 0};
+    EXPECT_EQ(differs(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Grids, FullGrid, testing::ValuesIn(FULLS),
                          [](const testing::TestParamInfo<Full> &info) {
                              std::string name;
@@ -992,8 +1071,8 @@ TEST(GridRefused, MemoryAndScaleThatDoNotFitChangeNothing)
     ASSERT_EQ(print_attach_framebuffer(&good), PRINT_FRAMEBUFFER_ATTACHED);
     print_str("on 80x25");
 
-    // 22 bytes a cell, and 16.
-    const size_t need = 128 * 48 * 22 + 16;
+    // 26 bytes a cell, and 24.
+    const size_t need = 128 * 48 * 26 + 24;
     EXPECT_EQ(print_grid_bytes(&d, 1), need);
     EXPECT_EQ(PRINT_GRID_BYTES(1024, 768, 1), need);
     EXPECT_EQ(print_grid_bytes(&d, 2), 0u) << "80x25 does not fit 1024x768 at scale 2";
@@ -1001,13 +1080,13 @@ TEST(GridRefused, MemoryAndScaleThatDoNotFitChangeNothing)
     EXPECT_EQ(print_grid_bytes(nullptr, 1), 0u);
     GuardedFramebuffer wide(FULLS[5].layout);
     const PrintFramebuffer w = wide.description();
-    EXPECT_EQ(print_grid_bytes(&w, 4), size_t{120} * 33 * 22 + 16);
-    EXPECT_EQ(print_grid_bytes(&w, 5), size_t{96} * 27 * 22 + 16);
+    EXPECT_EQ(print_grid_bytes(&w, 4), size_t{120} * 33 * 26 + 24);
+    EXPECT_EQ(print_grid_bytes(&w, 5), size_t{96} * 27 * 26 + 24);
     EXPECT_EQ(print_grid_bytes(&w, 6), 0u) << "3840x2160 at scale 6 is 640x360";
 
     GridMemory memory{need};
     GridMemory short_one{need - 1};
-    alignas(8) static uint8_t misaligned[128 * 48 * 22 + 24];
+    alignas(8) static uint8_t misaligned[128 * 48 * 26 + 32];
     struct Case {
         const char *name;
         const PrintFramebuffer *fb;

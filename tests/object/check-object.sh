@@ -117,6 +117,7 @@ T print_clear
 T print_done
 T print_drawn_cursor
 T print_erase'"$grid_bytes"'
+T print_glyph_code
 T print_glyphs
 T print_hold
 T print_mirrored

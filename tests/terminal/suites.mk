@@ -6,9 +6,10 @@ $(BUILD)/term-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)
 	@./scripts/need /usr/include/gtest/gtest.h
 	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/console $< $(BUILD)/vgaterm.o $(BUILD)/vgatext.o \
 	    $(GTEST) -o $@
-$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o
+$(BUILD)/term-fb-test: tests/terminal/terminal_test.cpp $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o | $(TEST_FONTS)
 	@./scripts/need /usr/include/gtest/gtest.h
-	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -Ikernel -Itests/console -Itests/framebuffer $< \
+	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -DFONT_DIR='"$(FONT_DIR)"' -Ikernel \
+	    -Itests/console -Itests/framebuffer $< \
 	    $(BUILD)/vgaterm.o $(BUILD)/vgatext-fb.o $(GTEST) -o $@
 
 # The terminal layer beside libvterm on random streams.

@@ -16,6 +16,7 @@
 #include "vgatext.h"
 #ifdef VGATEXT_FB
 #include "access-counter.h"
+#include "cp437-unicode.h"
 #include "framebuffer.h"
 #include "vgatext-fb.h"
 #endif
@@ -840,6 +841,117 @@ TEST(Terminal, AKernelsPenOfAColourThatIsNeitherIsTheDefault)
                                     reinterpret_cast<const uint8_t *>(buffer)),
               "");
     reference::looks.clear();
+}
+
+// UTF-8 as UTF-8 encodes a character.
+std::string utf8(uint32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The byte code page 437 has for a character, or none (-1).
+int cp437_byte(uint32_t c)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return static_cast<int>(c);
+    for (int b = 0; b < 256; ++b)
+        if ((b < 0x20 && b != 0 && cp437::LOW_GLYPHS[b] == c) ||
+            (b >= 0x7F && cp437::HIGH_GLYPHS[b - 0x7F] == c))
+            return b;
+    return -1;
+}
+
+// With each of Debian's fonts set, every character of its table that
+// the terminal prints, written through print_term, shows the font's
+// glyph for it, and characters it lacks, malformed input and U+FFFD the
+// font's replacement glyph; buffer holds the code page 437 byte, or the
+// replacement's. A screen at a time, on a full grid at 1920x1080.
+TEST(Terminal, AFontShowsEachCharacterOfItsTable)
+{
+    GuardedFramebuffer *const shown = framebuffer;
+    const Layout big = {"1920x1080x32", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8};
+    GuardedFramebuffer fb(big, true);
+    GridMemory memory{PRINT_GRID_BYTES_OF(1920, 1080, 1, 6, 12)};
+    const PrintFramebuffer d = fb.description();
+    ASSERT_EQ(print_attach_grid(&d, 1, memory.at(), memory.bytes()), PRINT_FRAMEBUFFER_ATTACHED);
+    framebuffer = &fb;
+    layout_now = &big;
+    for (const char *name : {"Uni2-Terminus32x16", "Uni2-Terminus16", "Lat15-Terminus32x16",
+                             "Uni2-Terminus12x6", "Uni2-Terminus28x14"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes = read_file(std::string(FONT_DIR "/") + name + ".psf");
+        const TestFont font = read_test_font(bytes);
+        ASSERT_EQ(print_set_font(bytes.data(), bytes.size()), PRINT_FONT_SET);
+        reference::set_font(&font);
+        const Shape shape{1920 / font.width, 1080 / font.height, 1};
+        ASSERT_EQ(print_columns, shape.cols);
+        std::vector<uint32_t> codes;
+        for (const auto &[code, glyph] : font.glyph_for)
+            if (code >= 0xA0 || (code >= 0x20 && code < 0x7F)) // not a control
+                codes.push_back(code);
+        for (const uint32_t lacking : {0x4E2Du, 0x1F600u, 0xFFFDu})
+            codes.push_back(lacking);
+        const size_t per_screen = shape.cols * (shape.rows - 1);
+        for (size_t first = 0; first < codes.size(); first += per_screen) {
+            start();
+            std::string stream = "\x1b[2J\x1b[H";
+            std::vector<uint8_t> want(shape.cols * shape.rows * 2);
+            for (size_t i = 0; i < want.size(); i += 2) {
+                want[i] = ' ';
+                want[i + 1] = color;
+            }
+            reference::own_glyphs.clear();
+            size_t k = 0;
+            const auto expect = [&](uint32_t code, bool in_table) {
+                const int byte = in_table ? cp437_byte(code) : -1;
+                want[2 * k] = static_cast<uint8_t>(byte >= 0 ? byte : PRINT_TERM_REPLACEMENT);
+                if (byte < 0) {
+                    const auto it = font.glyph_for.find(code);
+                    reference::own_glyphs[k] =
+                        in_table && it != font.glyph_for.end() ? it->second : font.replacement();
+                }
+                ++k;
+            };
+            for (size_t i = first; i < codes.size() && i < first + per_screen; ++i) {
+                stream += utf8(codes[i]);
+                expect(codes[i], true);
+            }
+            if (first + per_screen >= codes.size() && k + 3 <= per_screen) {
+                stream += "\xC3(\x80"; // a lead cut short, then the '(', and a continuation alone
+                expect(0, false);
+                expect('(', true);
+                expect(0, false);
+            }
+            print_term(stream.data(), stream.size());
+            ASSERT_EQ(std::memcmp(buffer, want.data(), want.size()), 0) << "the cells' bytes";
+            ASSERT_EQ(reference::difference(big, shape, fb.pixels(), want.data()), "")
+                << "the characters from " << first;
+        }
+    }
+    ASSERT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+    reference::set_font(nullptr);
+    reference::own_glyphs.clear();
+    EXPECT_TRUE(fb.intact() && memory.intact());
+    framebuffer = shown;
+    layout_now = &LAYOUT;
+    const PrintFramebuffer back = shown->description();
+    ASSERT_EQ(print_attach_framebuffer(&back), PRINT_FRAMEBUFFER_ATTACHED);
 }
 
 // Where the framebuffer differs from what attaching it again draws of
