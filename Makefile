@@ -65,7 +65,7 @@ GTEST := -lgtest -lgtest_main -pthread
 .PRECIOUS: $(BUILD)/kernel/%.o $(BUILD)/kernel/%.elf
 
 all: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o \
-     $(BUILD)/vgaterm.o \
+     $(BUILD)/vgaterm.o $(BUILD)/vgafont-16x32.o \
      $(BUILD)/vostel-version
 
 help:
@@ -122,6 +122,14 @@ $(addprefix $(BUILD)/,$(KERNEL_OBJECTS)): $(BUILD)/%.o: $$(or $$(SOURCE_$$*.o),k
 # The frames the compiler reports come with the object.
 $(BUILD)/%.su: $(BUILD)/%.o ;
 
+# The built-in 16x32 font, an object of its own with nothing but the
+# font's bytes and their count, read-only.
+$(BUILD)/font-16x32.psf: scripts/make-font-16x32
+	@mkdir -p $(@D)
+	scripts/make-font-16x32 $@
+$(BUILD)/vgafont-16x32.o: kernel/vgafont-16x32.S $(BUILD)/font-16x32.psf
+	$(CXX) -DFONT_FILE='"$(BUILD)/font-16x32.psf"' -c $< -o $@
+
 $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 	@./scripts/need $(CXX)
 	@mkdir -p $(@D)
@@ -133,7 +141,7 @@ $(BUILD)/vostel-version: vostel/vostel-version.cpp $(BUILD)/compiler
 # bytes.
 COMPANIONS := $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaserial.o $(BUILD)/vgaterm.o
 $(BUILD)/libvgatext.a: $(BUILD)/vgatext.o $(COMPANIONS)
-$(BUILD)/libvgatext-fb.a: $(BUILD)/vgatext-fb.o $(COMPANIONS)
+$(BUILD)/libvgatext-fb.a: $(BUILD)/vgatext-fb.o $(COMPANIONS) $(BUILD)/vgafont-16x32.o
 $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
 	rm -f $@
 	ar rcsD $@ $^
@@ -142,14 +150,15 @@ $(BUILD)/libvgatext.a $(BUILD)/libvgatext-fb.a:
 # reference to one, given the prefix vgatext_, for kernels whose own names
 # would clash (buffer, row, col): the headers declare those names when
 # VGATEXT_PREFIXED is defined.
-$(BUILD)/prefixed/symbols: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(COMPANIONS)
+$(BUILD)/prefixed/symbols: $(BUILD)/vgatext.o $(BUILD)/vgatext-fb.o $(COMPANIONS) $(BUILD)/vgafont-16x32.o
 	@mkdir -p $(@D)
 	nm -g --defined-only $^ | awk 'NF == 3 { print $$3, "vgatext_" $$3 }' | sort -u >$@
 $(BUILD)/prefixed/%.o: $(BUILD)/%.o $(BUILD)/prefixed/symbols
 	objcopy --redefine-syms=$(BUILD)/prefixed/symbols $< $@
 PREFIXED_COMPANIONS := $(patsubst $(BUILD)/%,$(BUILD)/prefixed/%,$(COMPANIONS))
 $(BUILD)/libvgatext-prefixed.a: $(BUILD)/prefixed/vgatext.o $(PREFIXED_COMPANIONS)
-$(BUILD)/libvgatext-fb-prefixed.a: $(BUILD)/prefixed/vgatext-fb.o $(PREFIXED_COMPANIONS)
+$(BUILD)/libvgatext-fb-prefixed.a: $(BUILD)/prefixed/vgatext-fb.o $(PREFIXED_COMPANIONS) \
+                                   $(BUILD)/prefixed/vgafont-16x32.o
 $(BUILD)/libvgatext-prefixed.a $(BUILD)/libvgatext-fb-prefixed.a:
 	rm -f $@
 	ar rcsD $@ $^
@@ -162,7 +171,7 @@ $(BUILD)/libvgatext-prefixed.a $(BUILD)/libvgatext-fb-prefixed.a:
 INSTALLED_TOOL    := bin/vostel-version share/man/man1/vostel-version.1
 INSTALLED_HEADERS := kernel/vgatext.h kernel/vgatext-fb.h kernel/print_format.h kernel/vgacursor.h \
                      kernel/vgaserial.h kernel/vgaterm.h
-INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o
+INSTALLED_OBJECTS := vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o vgafont-16x32.o
 ARCHIVES          := libvgatext libvgatext-fb libvgatext-prefixed libvgatext-fb-prefixed
 INSTALLED_CONSOLE := $(patsubst kernel/%,include/vgatext/%,$(INSTALLED_HEADERS)) \
                      $(addprefix lib/vgatext/,$(INSTALLED_OBJECTS)) $(patsubst %,lib/%.a,$(ARCHIVES)) \
@@ -212,7 +221,7 @@ $(BUILD)/kernel/keyboard.o: demo/keyboard.cpp $(BUILD)/compiler
 	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -c $< -o $@
 
 $(BUILD)/kernel/vostel-demo.elf: $(BUILD)/kernel/keyboard.o $(BUILD)/print_format.o $(BUILD)/vgacursor.o $(BUILD)/vgaterm.o \
-                                 $(BUILD)/vgaserial.o
+                                 $(BUILD)/vgaserial.o $(BUILD)/vgafont-16x32.o
 
 $(BUILD)/kernel/test-kernel.o: tests/emulator/test_kernel.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
@@ -287,6 +296,21 @@ $(BUILD)/kernel/test-kernel-grid.elf: $(BUILD)/kernel/test-kernel-fb.elf
 $(BUILD)/test-kernel-grid.iso: GRUB_CFG := tests/emulator/grub-fb-grid.cfg
 $(BUILD)/test-kernel-grid.iso: tests/emulator/grub-fb-grid.cfg $(BUILD)/kernel/test-kernel-vbe.elf
 
+# The same kernel asking for 1920x1080, told to end on a grid in the
+# 16x32 font GRUB loads as a module.
+$(BUILD)/kernel/boot-1080.o: demo/boot.S $(BUILD)/compiler
+	@mkdir -p $(@D)
+	$(CXX) $(DEPFLAGS) -DFRAMEBUFFER_WIDTH=1920 -DFRAMEBUFFER_HEIGHT=1080 -DFRAMEBUFFER_DEPTH=32 -c $< -o $@
+
+$(BUILD)/kernel/test-kernel-font.elf: $(BUILD)/kernel/boot-1080.o $(BUILD)/kernel/test-kernel-fb.o \
+                                      $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/vgacursor.o \
+                                      $(BUILD)/vgaserial.o demo/kernel.ld
+	@./scripts/need $(KERNEL_TOOLS)
+	ld $(KERNEL_LDFLAGS) -T demo/kernel.ld -o $@ $(filter %.o,$^)
+
+$(BUILD)/test-kernel-font.iso: GRUB_CFG := tests/emulator/grub-fb-font.cfg
+$(BUILD)/test-kernel-font.iso: tests/emulator/grub-fb-font.cfg $(BUILD)/font-16x32.psf
+
 # The same kernel asking for 16 bits a pixel, which SeaBIOS's VBE offers
 # and GRUB hands out: a BIOS image of its own.
 $(BUILD)/kernel/boot-vbe16.o: demo/boot.S $(BUILD)/compiler
@@ -318,7 +342,7 @@ $(BUILD)/%.iso: $(BUILD)/kernel/%.elf $(GRUB_CFG) $(BUILD)/iso-date
 	rm -rf $(BUILD)/iso-$*
 	mkdir -p $(BUILD)/iso-$*/boot/grub
 	cp $< $(BUILD)/iso-$*/boot/kernel.elf
-	$(if $(filter-out $<,$(filter %.elf,$^)),cp $(filter-out $<,$(filter %.elf,$^)) $(BUILD)/iso-$*/boot/)
+	$(if $(filter-out $<,$(filter %.elf %.psf,$^)),cp $(filter-out $<,$(filter %.elf %.psf,$^)) $(BUILD)/iso-$*/boot/)
 	cp $(GRUB_CFG) $(BUILD)/iso-$*/boot/grub/grub.cfg
 	PATH="$(CURDIR)/scripts/iso:$$PATH" grub-mkrescue -o $@ $(BUILD)/iso-$* -- $(ISO_DATES) \
 	    2>$(BUILD)/iso-$*.log || { cat $(BUILD)/iso-$*.log; false; }

@@ -19,6 +19,7 @@ namespace {
 constexpr size_t SCROLL_LINES = 40;
 
 bool on_framebuffer = false;
+bool in_font = false; // the 16x32 font set
 
 // A full grid's cells and record, for framebuffers up to 1920x1200.
 uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1200, 1) / sizeof(uint64_t)];
@@ -118,6 +119,15 @@ void terminal_box()
         "\x1b[4munderline\x1b[24m, UTF-8: \xC3\xA9 \xCF\x80 "
         "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88");
     box_row_end();
+    if (in_font) {
+        // Letters beyond code page 437, which the font has.
+        box_row();
+        print_term_str("Latin \xC5\x91\xC4\x8D\xC5\xA1\xC5\xBE \xE2\x82\xAC, Greek "
+                       "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC, "
+                       "Cyrillic \xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8"
+                       "\xD1\x86\xD0\xB0, in the 16x32 font");
+        box_row_end();
+    }
     if (on_framebuffer && print_rows > 25) {
         colour_strip();
         gradient();
@@ -237,6 +247,9 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
         if (result == PRINT_FRAMEBUFFER_MEMORY || result == PRINT_FRAMEBUFFER_SCALE)
             result = print_attach_multiboot2(boot_information);
         on_framebuffer = result == PRINT_FRAMEBUFFER_ATTACHED;
+        // At 1920x1080 and up, glyphs of 8x16 are small: the 16x32 font.
+        if (on_framebuffer && print_columns >= 240 && print_rows >= 67)
+            in_font = print_set_font(print_font_16x32, print_font_16x32_size) == PRINT_FONT_SET;
     }
     if (!on_framebuffer)
         print_cursor_hide(); // while the page is drawn

@@ -47,6 +47,8 @@
 #define print_attach_multiboot2_grid_mapped vgatext_print_attach_multiboot2_grid_mapped
 #define print_framebuffer_result_name vgatext_print_framebuffer_result_name
 #define print_set_font vgatext_print_set_font
+#define print_font_16x32 vgatext_print_font_16x32
+#define print_font_16x32_size vgatext_print_font_16x32_size
 #define print_font_result_name vgatext_print_font_result_name
 #endif
 
@@ -205,6 +207,18 @@ enum {
  * Returns PRINT_FONT_SET, or another of the values above, when nothing
  * changes. Not made on two CPUs at once, nor nested in an attach. */
 int print_set_font(const void *font, size_t size);
+
+/* The built-in 16x32 font, Terminus's (SIL Open Font License 1.1), in an
+ * object of its own, vgafont-16x32.o (a member of the framebuffer's
+ * archive), which a kernel's link takes only where it names it: a PSF2
+ * font of 692 glyphs with its Unicode table, code page 437, Latin-1 and
+ * Latin Extended-A, Greek, Cyrillic, the general punctuation, the euro
+ * sign and U+FFFD, of print_font_16x32_size bytes:
+ *     print_set_font(print_font_16x32, print_font_16x32_size); */
+/* NOLINTNEXTLINE(bugprone-dynamic-static-initializers) */
+extern const unsigned char print_font_16x32[];
+/* NOLINTNEXTLINE(bugprone-dynamic-static-initializers) */
+extern const size_t print_font_16x32_size;
 
 /* What a result of print_set_font says, as a constant string: "font
  * set", "not a PSF font", and so on; "unknown result" for any other. */

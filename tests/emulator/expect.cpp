@@ -10,10 +10,11 @@
 // framebuffer (the numbers of its "framebuffer" line) and a file name,
 // writes there, as a PPM image, what that framebuffer should show. With
 // FULL_GRID=1, it runs the full grid scene after it on a framebuffer of
-// the guest's shape, and the image shows that grid.
+// the guest's shape, and the image shows that grid; with FONT=1, the font
+// scene, in the built-in 16x32 font.
 //   qemu-expect
-//   [FULL_GRID=1] qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT GREEN_BITS
-//   BLUE_AT BLUE_BITS PPM]
+//   [FULL_GRID=1 | FONT=1] qemu-fb-expect [WIDTH HEIGHT PITCH BITS RED_AT RED_BITS GREEN_AT
+//   GREEN_BITS BLUE_AT BLUE_BITS PPM]
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +157,30 @@ int main(int argc, char **argv)
             shape = reference::full_shape(guest, 1);
             failures += scenario::full_grid(drive, grid_drive, put, attach_grid_description, &g,
                                             shape.cols, shape.rows, memory.at(), memory.bytes());
+            cells = grid_drive.model.bytes();
+        }
+        // The font scene, with the 16x32 font the guest loads as a module,
+        // whose bytes are the built-in one's; drawn in the font as the
+        // test reads it, each character of its own as its table says.
+        static const TestFont font = read_test_font(
+            std::vector<uint8_t>(print_font_16x32, print_font_16x32 + print_font_16x32_size));
+        if (const char *f = std::getenv("FONT"); f != nullptr && std::string(f) == "1") {
+            const PrintFramebuffer g = on_guests.description();
+            failures += scenario::font_grid(drive, grid_drive, put, attach_grid_description, &g,
+                                            guest.width, guest.height, memory.at(), memory.bytes(),
+                                            print_font_16x32, print_font_16x32_size, 16, 32);
+            reference::set_font(&font);
+            shape = reference::full_shape(guest, 1);
+            for (size_t i = 0; i < scenario::FONT_LINE_COUNT; ++i) {
+                size_t c = 0;
+                for (const char *p = scenario::FONT_LINES[i]; *p != '\0'; ++c)
+                    if (const uint32_t code = scenario::next_code(p);
+                        scenario::cp437_byte(code) < 0) {
+                        const auto it = font.glyph_for.find(code);
+                        reference::own_glyphs[(1 + i) * shape.cols + c] =
+                            it != font.glyph_for.end() ? it->second : font.replacement();
+                    }
+            }
             cells = grid_drive.model.bytes();
         }
         // The guest's cursor, a block where the scenes leave it.

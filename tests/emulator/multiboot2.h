@@ -74,3 +74,22 @@ inline bool multiboot2_command_line_is(const void *info, const char *word)
             return false;
     return 8 + i < size && text[i] == '\0';
 }
+
+// The first module GRUB loaded (module2), where it put it, mapped at its
+// own address, and its size; false when there is none.
+inline bool multiboot2_module(const void *info, const uint8_t *&start, size_t &size)
+{
+    constexpr uint32_t TAG_MODULE = 3;
+    uint32_t tag_size = 0;
+    const uint8_t *tag = multiboot2_tag(info, TAG_MODULE, tag_size);
+    if (tag == nullptr || tag_size < 16)
+        return false;
+    const uint32_t from = *reinterpret_cast<const uint32_t *>(tag + 8);
+    const uint32_t to = *reinterpret_cast<const uint32_t *>(tag + 12);
+    if (to < from)
+        return false;
+    start = reinterpret_cast<const uint8_t *>(
+        static_cast<uintptr_t>(from)); // NOLINT(performance-no-int-to-ptr)
+    size = to - from;
+    return true;
+}

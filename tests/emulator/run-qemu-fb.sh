@@ -6,14 +6,15 @@
 # host's drawing of the model's screen on a framebuffer of the same shape.
 # The logs, and both images when they differ, stay in LOG_DIR. With
 # "grid", the image's kernel ends on a full grid (its command line says
-# so), and the host runs that scene too. COM2, the serial screen mode's,
-# is left in LOG_DIR for terminal-check.
-#   tests/emulator/run-qemu-fb.sh ISO HOST_EXPECT LOG_DIR bios|uefi [grid]
+# so), and the host runs that scene too; with "font", on one in the 16x32
+# font its GRUB loads as a module. COM2, the serial screen mode's, is
+# left in LOG_DIR for terminal-check.
+#   tests/emulator/run-qemu-fb.sh ISO HOST_EXPECT LOG_DIR bios|uefi [grid|font]
 set -u
-image=$1 expect=$2 logs=$3 firmware=$4 grid=${5:-}
+image=$1 expect=$2 logs=$3 firmware=$4 scene=${5:-}
 mkdir -p "$logs"
 work=$(mktemp -d)
-name=qemu-fb-$firmware${grid:+-grid}
+name=qemu-fb-$firmware${scene:+-$scene}
 guest=$logs/$name-guest.txt host=$logs/$name-host.txt
 rm -f "$guest" "$logs/$name-"*.ppm
 machine=(qemu-system-x86_64 -machine pc -m 256 -cdrom "$image" -boot d -no-reboot
@@ -54,7 +55,8 @@ wait $qemu 2>/dev/null
 
 layout=$(sed -n 's/^framebuffer //p' "$guest" 2>/dev/null | head -1)
 # shellcheck disable=SC2086
-FULL_GRID=${grid:+1} "$expect" $layout "$work/want.ppm" >"$host"
+FULL_GRID=$([ "$scene" = grid ] && echo 1) FONT=$([ "$scene" = font ] && echo 1) \
+    "$expect" $layout "$work/want.ppm" >"$host"
 "$(dirname "$0")/compare.sh" "$guest" "$host"
 
 read -r width height _ bits _ <<<"$layout"

@@ -15,6 +15,7 @@
 #include "vgaterm.h"
 #include "vgatext.h"
 #ifdef VGATEXT_FB
+#include "cp437-unicode.h"
 #include "vgatext-fb.h"
 #endif
 
@@ -400,6 +401,101 @@ inline int full_grid(const Drive &d, GridDrive &g, Emit emit, AttachGrid attach,
     if (!same)
         emit("FAIL model full_grid\n");
     emit("screen full_grid");
+    emit_state(emit);
+    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < 2 * cols; ++i)
+            emit_hex(emit, cells[r * 2 * cols + i], 2);
+        emit("\n");
+    }
+    return same ? 0 : 1;
+}
+
+// The characters the font scene shows, a line a row from row 1: Latin,
+// Greek and Cyrillic letters beyond code page 437, and some it has.
+inline const char *const FONT_LINES[] = {
+    "Latin: \xC3\x81rv\xC3\xADzt\xC5\xB1r\xC5\x91 t\xC3\xBCk\xC3\xB6rf\xC3\xBAr\xC3\xB3g\xC3\xA9p, "
+    "\xC4\x8D\xC5\xA1\xC5\xBE\xC4\x91 \xC5\x81\xC5\x83\xC5\x9A\xC5\xB9 \xE2\x82\xAC "
+    "\xE2\x80\x9Cquoted"
+    "\xE2\x80\x9D \xE2\x80\xA6",
+    "Greek: \xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC "
+    "\xCE\xB1\xCE\xB2\xCE\xB3"
+    "\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8 \xCE\x91\xCE\x92\xCE\x93\xCE\x94\xCE\xA9",
+    "Cyrillic: \xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 "
+    "\xD0\x94\xD0\x96"
+    "\xD0\xAF \xD1\x91\xD1\x89\xD1\x8A \xD2\x90\xD2\x91 \xD0\x87\xD1\x97",
+    "Box: \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \xE2\x96\x91\xE2\x96\x92\xE2\x96\x93 \xE2\x96\x88 "
+    "and one "
+    "the font lacks: \xE4\xB8\xAD \xEF\xBF\xBD",
+};
+constexpr size_t FONT_LINE_COUNT = sizeof FONT_LINES / sizeof FONT_LINES[0];
+
+// The next character of well-formed UTF-8.
+inline uint32_t next_code(const char *&p)
+{
+    const auto lead = static_cast<uint8_t>(*p++);
+    const size_t more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    uint32_t code = more == 0 ? lead : lead & (0x3Fu >> more);
+    for (size_t k = 0; k < more; ++k)
+        code = code << 6 | (static_cast<uint8_t>(*p++) & 0x3Fu);
+    return code;
+}
+
+// The byte code page 437 has for a character, or -1.
+inline int cp437_byte(uint32_t code)
+{
+    if (code >= 0x20 && code < 0x7F)
+        return static_cast<int>(code);
+    for (int b = 1; b < 0x20; ++b)
+        if (cp437::LOW_GLYPHS[b] == code)
+            return b;
+    for (int b = 0x7F; b < 0x100; ++b)
+        if (cp437::HIGH_GLYPHS[b - 0x7F] == code)
+            return b;
+    return -1;
+}
+
+// The full grid at scale 1, then a font set on it, which lays it out for
+// its cells (width / 16 by height / 32 for 16x32), and the font scene's
+// lines on it: a character code page 437 has as its byte, any other as
+// print_glyph_code stores it.
+inline int font_grid(const Drive &d, GridDrive &g, Emit emit, AttachGrid attach, const void *with,
+                     size_t width, size_t height, void *memory, size_t bytes, const void *font,
+                     size_t font_bytes, size_t glyph_width, size_t glyph_height)
+{
+    const size_t cols = width / glyph_width, rows = height / glyph_height;
+    if ((width / 8) * (height / 16) > GRID_CELLS ||
+        attach(with, 1, memory, bytes) != PRINT_FRAMEBUFFER_ATTACHED) {
+        emit("FAIL the grid was refused\n");
+        return 1;
+    }
+    if (print_set_font(font, font_bytes) != PRINT_FONT_SET) {
+        emit("FAIL the font was refused\n");
+        return 1;
+    }
+    // Laid out twice, the cursor's row kept by both: as once from 80x25.
+    lay_out(d.model, g.model, cols, rows);
+    g.set_color(PRINT_COLOR_WHITE, PRINT_COLOR_BLUE);
+    for (size_t i = 0; i < FONT_LINE_COUNT; ++i) {
+        size_t c = 0;
+        for (const char *p = FONT_LINES[i]; *p != '\0' && c < cols; ++c) {
+            const uint32_t code = next_code(p);
+            const int byte = cp437_byte(code);
+            const char glyph = static_cast<char>(byte >= 0 ? byte : 0xFE);
+            if (byte >= 0)
+                print_glyphs(1 + i, c, &glyph, 1, 0);
+            else
+                print_glyph_code(1 + i, c, glyph, code, 0);
+            g.model.at(1 + i, c)[0] = static_cast<uint8_t>(glyph);
+            g.model.at(1 + i, c)[1] = color;
+        }
+    }
+    const bool same = print_columns == cols && print_rows == rows &&
+                      g.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
+                      g.model.row == row && g.model.col == col && g.model.color == color;
+    if (!same)
+        emit("FAIL model font_grid\n");
+    emit("screen font_grid");
     emit_state(emit);
     const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
     for (size_t r = 0; r < rows; ++r) {

@@ -13,7 +13,8 @@
 // which must show that text, draws on it, describes the framebuffer on
 // the debug port and waits, halted, for the host to take its screendump.
 // With the command line "grid", it then attaches a grid as large as fits
-// and draws on that before it waits. Its cursor, through the cursor
+// and draws on that before it waits; with "font", the same, and then sets
+// the 16x32 font GRUB loaded as its module and draws in it. Its cursor, through the cursor
 // companion, is a block the framebuffer draws where the scenes leave it.
 
 #include "../../demo/io.h"
@@ -180,6 +181,16 @@ extern "C" void kernel_main(uint32_t magic, uint32_t info)
         failures += scenario::full_grid(
             drive, grid_drive, debug_write, print_attach_multiboot2_grid, boot_information,
             fb.width / 8, fb.height / 16, grid_memory, sizeof grid_memory);
+    const uint8_t *font = nullptr;
+    size_t font_bytes = 0;
+    if (multiboot2_command_line_is(boot_information, "font")) {
+        if (multiboot2_module(boot_information, font, font_bytes))
+            failures += scenario::font_grid(
+                drive, grid_drive, debug_write, print_attach_multiboot2_grid, boot_information,
+                fb.width, fb.height, grid_memory, sizeof grid_memory, font, font_bytes, 16, 32);
+        else
+            failures += (debug_write("FAIL no font module\n"), 1);
+    }
     debug_write(failures == 0 ? "end: pass\n" : "end: fail\n");
     for (;;)
         asm volatile("cli; hlt");

@@ -688,7 +688,8 @@ struct Full {
     const char *font = nullptr; // a font of Debian's console-setup-linux, else the built-in
 };
 
-// A font of Debian's, uncompressed by the build, and as the test reads it.
+// A font of Debian's, uncompressed by the build, or the built-in 16x32
+// one ("built-in 16x32"), and as the test reads it.
 struct LoadedFont {
     std::vector<uint8_t> bytes;
     TestFont font;
@@ -698,7 +699,10 @@ const LoadedFont &loaded_font(const std::string &name)
     static std::map<std::string, LoadedFont> fonts;
     auto it = fonts.find(name);
     if (it == fonts.end()) {
-        std::vector<uint8_t> bytes = read_file(FONT_DIR "/" + name + ".psf");
+        std::vector<uint8_t> bytes =
+            name == "built-in 16x32"
+                ? std::vector<uint8_t>(print_font_16x32, print_font_16x32 + print_font_16x32_size)
+                : read_file(FONT_DIR "/" + name + ".psf");
         TestFont font = read_test_font(bytes);
         it = fonts.emplace(name, LoadedFont{std::move(bytes), std::move(font)}).first;
     }
@@ -725,6 +729,8 @@ const Full FULLS[] = {
     {{"1920x1080x16 Uni2-Terminus28x14", 1920, 1080, 3840, 16, 11, 5, 5, 6, 0, 5}, 1, 137, 38, "Uni2-Terminus28x14"},
     {{"3840x2160x32 Uni2-Terminus32x16 at scale 2", 3840, 2160, 15360, 32, 16, 8, 8, 8, 0, 8}, 2, 120, 33, "Uni2-Terminus32x16"},
     {{"1920x1080x32 Uni2-Terminus12x6 at scale 2", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 2, 160, 45, "Uni2-Terminus12x6"},
+    {{"1920x1080x32 the built-in 16x32", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 120, 33, "built-in 16x32"},
+    {{"2560x1440x16 the built-in 16x32", 2560, 1440, 5120, 16, 11, 5, 5, 6, 0, 5}, 1, 160, 45, "built-in 16x32"},
 };
 // clang-format on
 

@@ -10,10 +10,11 @@ $(FONT_DIR)/%.psf:
 	@mkdir -p $(@D)
 	gzip -dc /usr/share/consolefonts/$*.psf.gz >$@.$$$$ && mv $@.$$$$ $@
 
-$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(BUILD)/vgatext-fb.o | $(TEST_FONTS)
+$(BUILD)/framebuffer-test: tests/framebuffer/framebuffer_test.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgafont-16x32.o \
+                          | $(TEST_FONTS)
 	@./scripts/need /usr/include/gtest/gtest.h
 	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -DVGATEXT_FB -DFONT_DIR='"$(FONT_DIR)"' \
-	    -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/vgatext-fb.o $(GTEST) -o $@
+	    -Ikernel -Itests/console -Itests/emulator $< $(BUILD)/vgatext-fb.o $(BUILD)/vgafont-16x32.o $(GTEST) -o $@
 
 CONTRACT_HOST += console-fb framebuffer
 console-fb_RUN  = scripts/run-shards 3 $(BUILD)/console-fb-test

@@ -47,6 +47,7 @@ cat >"$work/want" <<'LIST'
 ./lib/pkgconfig/vgatext.pc
 ./lib/vgatext/print_format.o
 ./lib/vgatext/vgacursor.o
+./lib/vgatext/vgafont-16x32.o
 ./lib/vgatext/vgaserial.o
 ./lib/vgatext/vgaterm.o
 ./lib/vgatext/vgatext-fb.o
@@ -56,12 +57,12 @@ LIST
 ok_if 'installs the tool, the headers, the objects, the archives and their .pc files' \
     diff "$work/want" "$work/files"
 ok_if 'installs the objects that were built' sh -c "
-    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o; do
+    for o in vgatext.o vgatext-fb.o print_format.o vgacursor.o vgaserial.o vgaterm.o vgafont-16x32.o; do
         cmp '$build/'\$o '$root$prefix/lib/vgatext/'\$o || exit 1
     done"
-ok_if 'each archive holds its console, the formatter, the cursor, the serial port and the terminal' sh -c "
+ok_if 'each archive holds its console, the formatter, the cursor, the serial port and the terminal; the framebuffer one its 16x32 font too' sh -c "
     test \"\$(ar t '$root$prefix/lib/libvgatext.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgaterm.o vgatext.o ' &&
-    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgaserial.o vgaterm.o vgatext-fb.o '"
+    test \"\$(ar t '$root$prefix/lib/libvgatext-fb.a' | sort | tr '\n' ' ')\" = 'print_format.o vgacursor.o vgafont-16x32.o vgaserial.o vgaterm.o vgatext-fb.o '"
 
 # Only the DESTDIR's copy is found, as a sysroot's would be: pkg-config
 # puts the sysroot before every path it gives.
