@@ -245,7 +245,7 @@ $(BUILD)/kernel/bench-fb-kernel.o: bench/guest_fb.cpp $(BUILD)/compiler
 	@mkdir -p $(@D)
 	$(CXX) $(DEPFLAGS) $(KERNEL_CXXFLAGS) -Ikernel -c $< -o $@
 
-$(BUILD)/kernel/bench-fb-kernel.elf: $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o
+$(BUILD)/kernel/bench-fb-kernel.elf: $(BUILD)/vgatext-fb.o $(BUILD)/print_format.o $(BUILD)/vgafont-16x32.o
 
 # Each kernel links one console: the demo the framebuffer console, which
 # is the text console until GRUB gives it a framebuffer.
@@ -535,9 +535,10 @@ $(BUILD)/bench $(BUILD)/bench-libc: bench/bench.cpp bench/operations.h bench/ter
 	    -Wl,--strip-debug -o $@ # valgrind 3.19 cannot read Clang 14's DWARF 5
 
 # The framebuffer console's, beside a one-pixel-per-access baseline.
-$(BUILD)/bench-fb: bench/bench_fb.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o
+$(BUILD)/bench-fb: bench/bench_fb.cpp $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o $(BUILD)/print_format.o \
+                  $(BUILD)/vgafont-16x32.o
 	$(CXX) $(DEPFLAGS) $(HOST_CXXFLAGS) $(TEST_LDFLAGS) -Ikernel -Itests/framebuffer $< $(BUILD)/vgatext-fb.o $(BUILD)/vgaterm.o \
-	    $(BUILD)/print_format.o -Wl,--strip-debug -o $@
+	    $(BUILD)/print_format.o $(BUILD)/vgafont-16x32.o -Wl,--strip-debug -o $@
 
 # The serial companion's mirror with its port a stand-in, beside the
 # mirror that sent each byte as it was.

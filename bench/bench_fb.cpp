@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr size_t FB_BYTES = 1920 * 1080 * 4;
+// 1920x1080 at 32 bits, or 3840x2160 for the 16x32 font's 4K grid.
+size_t FB_BYTES = 1920 * 1080 * 4;
 uint8_t *pixels;
 
 // The accesses to the framebuffer: each faults, and is counted as a read
@@ -232,14 +233,19 @@ int main(int argc, char **argv)
     const std::string spec = argc >= 4 ? argv[2] : "";
     const size_t at = spec.find('@');
     const std::string at_scale = at == std::string::npos ? "" : spec.substr(at + 1);
-    const size_t scale =
-        at_scale == "grid" ? bench_fb::GRID : std::strtoul(at_scale.c_str(), nullptr, 10);
+    const size_t scale = at_scale == "grid"     ? bench_fb::GRID
+                         : at_scale == "font"   ? bench_fb::FONT
+                         : at_scale == "font4k" ? bench_fb::FONT_4K
+                                                : std::strtoul(at_scale.c_str(), nullptr, 10);
     const bool accesses = argc == 5 && std::strcmp(argv[4], "accesses") == 0;
-    if ((argc != 4 && !accesses) || (scale != 1 && scale != 2 && scale != bench_fb::GRID)) {
-        std::fprintf(stderr, "usage: %s vgatext|baseline OPERATION@1|2|grid N [accesses]\n",
+    if ((argc != 4 && !accesses) || scale == 0 || scale > bench_fb::FONT_4K) {
+        std::fprintf(stderr,
+                     "usage: %s vgatext|baseline OPERATION@1|2|grid|font|font4k N [accesses]\n",
                      argv[0]);
         return 2;
     }
+    if (scale == bench_fb::FONT_4K)
+        FB_BYTES = size_t{3840} * 2160 * 4;
     if (accesses ? !map_framebuffer()
                  : (pixels = static_cast<uint8_t *>(std::aligned_alloc(4096, FB_BYTES))) == nullptr)
         return 1;

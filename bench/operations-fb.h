@@ -20,7 +20,11 @@ static_assert(sizeof TEXT80 - 1 == 80);
 // 800x600 at scale 1, 1280x800 at scale 2, both 80x25; and GRID, a full
 // grid of 240x67 on 1920x1080 at scale 1, in memory of the kernel's.
 constexpr size_t GRID = 3;
-constexpr uint32_t WIDTH[] = {0, 800, 1280, 1920}, HEIGHT[] = {0, 600, 800, 1080};
+// FONT and FONT_4K: full grids in the built-in 16x32 font, 120x33 on
+// 1920x1080 and 240x67 on 3840x2160, at scale 1.
+constexpr size_t FONT = 4, FONT_4K = 5;
+constexpr uint32_t WIDTH[] = {0, 800, 1280, 1920, 1920, 3840},
+                   HEIGHT[] = {0, 600, 800, 1080, 1080, 2160};
 constexpr size_t MOST_CELLS = 240 * 67;
 inline Char cells[80 * 25];
 inline uint64_t grid_memory[PRINT_GRID_BYTES(1920, 1080, 1) / sizeof(uint64_t)];
@@ -115,7 +119,9 @@ inline bool set_up(const Operation &op, void *pixels, size_t scale)
         print_attach_framebuffer(&fb) != PRINT_FRAMEBUFFER_ATTACHED)
         return false;
     buffer = cells;
-    if (scale != GRID)
+    if (scale >= FONT && print_set_font(print_font_16x32, print_font_16x32_size) != PRINT_FONT_SET)
+        return false;
+    if (scale < GRID)
         return print_attach_framebuffer(&fb) == PRINT_FRAMEBUFFER_ATTACHED;
     // The grid's own cells, drawn by attaching it again in the same memory.
     if (print_attach_grid(&fb, 1, grid_memory, sizeof grid_memory) != PRINT_FRAMEBUFFER_ATTACHED)

@@ -245,9 +245,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 measure() { # IMPL OP N: "instructions read-bytes written-bytes"
     valgrind --tool=dhat --dhat-out-file="$work/dhat" --log-file=/dev/null "$fb_bench" "$1" "$2" "$3" ||
         { echo "valgrind failed on $fb_bench $*" >&2; return 1; }
-    # The framebuffer is the one block of 1920 * 1080 * 4 bytes.
+    # The framebuffer is the one block of 1920 * 1080 * 4 bytes, or of
+    # 3840 * 2160 * 4.
     awk '/^,"te":/ { split($0, t, /[^0-9]+/); printf "%s ", t[2] }
-        /"tb":8294400,/ { fb = 1 }
+        /"tb":(8294400|33177600),/ { fb = 1 }
         fb && /"rb":/ { split($0, v, /[^0-9]+/); print v[2], v[3]; exit }' "$work/dhat"
 }
 once() {
@@ -338,6 +339,39 @@ for spec in \
 done
 echo 'log_text@grid: 2000 characters of log lines from the bottom row of a full grid;'
 echo 'scroll_same@grid: a newline on the bottom row of rows that hold the same line'
+
+# The built-in 16x32 font on full grids at scale 1, 120x33 cells on
+# 1920x1080 and 240x67 on 3840x2160, beside the 8x16 glyphs' full grid
+# (240x67 on 1920x1080) and character (80x25 on 800x600): a screen is
+# 8110080 bytes at 1920x1080 (1920x1056 pixels), 32931840 at 3840x2160
+# (3840x2144), a cell 2048.
+printf '\n%s framebuffer object in the built-in 16x32 font, beside the 8x16 glyphs\n' "$label"
+printf '%-16s | %9s %9s %8s | %s\n' operation written instr 'instr/px' target
+per_pixel() { awk -v i="$1" -v b="$2" 'BEGIN { printf "%.3f", i / (b / 4) }'; }
+read -r _ _ gi _ gwb < <(once vgatext log_text@grid no-accesses)
+read -r _ _ ci1 _ _ < <(once vgatext print_char@1 no-accesses)
+[ -n "$gwb" ] && [ -n "$ci1" ] || exit 1
+base_pixel=$(per_pixel "$gi" "$gwb")
+printf '%-16s | %9d %9d %8s | %s\n' log_text@grid "$gwb" "$gi" "$base_pixel" "the 8x16 glyphs' burst"
+for spec in "log_text@font 8110080" "log_text@font4k 32931840"; do
+    read -r op screen <<<"$spec"
+    read -r _ _ ci _ cwb < <(once vgatext "$op" no-accesses)
+    [ -n "$cwb" ] || exit 1
+    pixel=$(per_pixel "$ci" "$cwb") verdict=met
+    { [ "$cwb" -le "$screen" ] &&
+        awk -v p="$pixel" -v b="$base_pixel" 'BEGIN { exit !(p <= 1.2 * b) }'; } || verdict=MISSED missed=1
+    printf '%-16s | %9d %9d %8s | <= %d bytes (a screen), <= 1.2x the 8x16 instr a pixel %s (%sx)\n' \
+        "$op" "$cwb" "$ci" "$pixel" "$screen" "$verdict" "$(ratio "$pixel" "$base_pixel")"
+done
+read -r _ _ ci _ cwb < <(once vgatext print_char@font no-accesses)
+[ -n "$cwb" ] || exit 1
+verdict=met
+{ [ "$cwb" -le 2048 ] && awk -v c="$ci" -v b="$ci1" 'BEGIN { exit !(c <= 2.5 * b) }'; } ||
+    verdict=MISSED missed=1
+printf '%-16s | %9d %9d %8s | <= 2048 bytes, <= 2.5x print_char@1'"'"'s %d instr %s (%sx)\n' \
+    print_char@font "$cwb" "$ci" - "$ci1" "$verdict" "$(ratio "$ci" "$ci1")"
+echo 'log_text: 2000 characters of log lines from the bottom row of a full grid; OP@font: 120x33'
+echo 'cells on 1920x1080; OP@font4k: 240x67 on 3840x2160; print_char: one character of 16x32'
 
 # beside WIDTH OTHER NAME OP MOST_BYTES MOST_INSTR: a row of OP on this
 # console beside the baseline's run of it, OTHER's in the target: bytes

@@ -460,7 +460,17 @@ const uint8_t *font_glyph(const Geometry &g, uint8_t character, uint32_t glyph, 
 
 constexpr uint32_t FONT_HIDDEN = 0x80000000;
 
-uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value);
+// The glyph of its own cell `index` shows while it holds `value`, plus
+// one, as its look: 0 for its byte's.
+[[gnu::always_inline]] inline uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value)
+{
+    if (!any_glyphs())
+        return 0;
+    const size_t at = ring(index, g.columns * g.rows);
+    return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
+               ? __atomic_load_n(&g.record.glyphs[at], __ATOMIC_RELAXED)
+               : 0;
+}
 
 // A cell in a set font, as `value` says, with marks (in the high half of
 // `foreground`, FONT_HIDDEN for hidden): its byte's glyph or its own,
@@ -481,6 +491,44 @@ uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value);
         __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
                          __ATOMIC_RELAXED);
     }
+}
+
+// A set font's glyph with no mark at 32 bits a pixel and scale 1, 8 or
+// 16 pixels wide (WIDTH), the common fonts, its rows from `row` up to
+// `end`: in a frame of its own that calls nothing, two pixels a word,
+// from tables of the two words of each four pixels, as draw_glyph_32's.
+// The pitch is the low half of `pitch_and`, and the high half, which the
+// caller records once the glyph is drawn, is handed back, so that its
+// frame keeps nothing across the drawing.
+template <size_t WIDTH>
+[[gnu::noinline]] uint32_t draw_font_rows_32(uint8_t *line, uint64_t pitch_and, const uint8_t *row,
+                                             const uint8_t *end, uint64_t foreground,
+                                             uint64_t background)
+{
+    static_assert(WIDTH == 8 || WIDTH == 16);
+    const size_t pitch = pitch_and & 0xFFFFFFFF;
+    // The words of each four pixels' first two and last two.
+    uint64_t firsts[16], seconds[16];
+#pragma GCC unroll 16
+    for (size_t h = 0; h < 16; ++h) {
+        firsts[h] = ((h & 8) != 0 ? foreground : background) |
+                    ((h & 4) != 0 ? foreground : background) << 32;
+        seconds[h] = ((h & 2) != 0 ? foreground : background) |
+                     ((h & 1) != 0 ? foreground : background) << 32;
+    }
+#pragma GCC unroll 2
+    for (; row != end; row += WIDTH / 8, line += pitch) {
+        Pixels *out = reinterpret_cast<Pixels *>(line);
+#pragma GCC unroll 2
+        for (size_t b = 0; b < WIDTH / 8; ++b, out += 4) {
+            const size_t bits = row[b];
+            out[0] = firsts[bits >> 4];
+            out[1] = seconds[bits >> 4];
+            out[2] = firsts[bits & 0xF];
+            out[3] = seconds[bits & 0xF];
+        }
+    }
+    return static_cast<uint32_t>(pitch_and >> 32);
 }
 
 // A byte's glyph drawn in two colours, at the geometry's depth and scale,
@@ -519,7 +567,28 @@ uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value);
     const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them.
     if (g.font != nullptr) {
-        draw_font_cell(g, line, index, value, foreground, background);
+        if (g.bits == 32 && g.scale == 1 && (g.cell.width == 16 || g.cell.width == 8)) {
+            // The common case of a font, without draw_font_cell's frame.
+            uint32_t own = glyph_at(g, index, value);
+            if (own == 0 && g.blank_byte[character]) {
+                fill_cells(g, line, background, 1);
+            } else {
+                const uint8_t *const rows = font_glyph(g, character, own, false);
+                const uint64_t pitch_and = g.pitch | uint64_t{own} << 32;
+                own = g.cell.width == 16
+                          ? draw_font_rows_32<16>(line, pitch_and, rows, rows + g.glyph_bytes,
+                                                  foreground, background)
+                          : draw_font_rows_32<8>(line, pitch_and, rows, rows + g.glyph_bytes,
+                                                 foreground, background);
+            }
+            if (any_glyphs()) {
+                __atomic_signal_fence(__ATOMIC_SEQ_CST);
+                __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
+                                 __ATOMIC_RELAXED);
+            }
+        } else {
+            draw_font_cell(g, line, index, value, foreground, background);
+        }
     } else if (BLANKS.glyph[character]) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
@@ -644,18 +713,6 @@ uint16_t cell_at(const Char *cells, size_t index)
     const size_t at = ring(index, g.columns * g.rows);
     return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
                ? __atomic_load_n(&g.record.looks[at], __ATOMIC_RELAXED)
-               : 0;
-}
-
-// The glyph of its own cell `index` shows while it holds `value`, plus
-// one, as its look: 0 for its byte's.
-uint32_t glyph_at(const Geometry &g, size_t index, uint16_t value)
-{
-    if (!any_glyphs())
-        return 0;
-    const size_t at = ring(index, g.columns * g.rows);
-    return __atomic_load_n(&g.record.makes[at], __ATOMIC_RELAXED) == value
-               ? __atomic_load_n(&g.record.glyphs[at], __ATOMIC_RELAXED)
                : 0;
 }
 

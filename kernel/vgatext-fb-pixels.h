@@ -286,7 +286,8 @@ template <size_t BITS>
 
 // Fills `bytes` bytes of each of `rows` rows of pixels from line on with
 // background: its 8-pixel period as words (three at 24 bits a pixel, one
-// at 16 and 32), and the row's last bytes as they fall.
+// at 16 and 32), four words a step, and the row's last bytes as they
+// fall.
 template <size_t BITS>
 [[gnu::noinline]] void fill_font(uint8_t *line, size_t pitch, size_t rows, size_t bytes,
                                  uint64_t background)
@@ -302,7 +303,21 @@ template <size_t BITS>
     }
     for (size_t y = 0; y < rows; ++y, line += pitch) {
         size_t i = 0, p = 0;
-        for (; i + 8 <= bytes; i += 8, p = p == 2 ? 0 : p + 1)
+        if constexpr (BITS == 24) {
+            for (; i + 24 <= bytes; i += 24) {
+                *reinterpret_cast<Pixels *>(line + i) = period[0];
+                *reinterpret_cast<Pixels *>(line + i + 8) = period[1];
+                *reinterpret_cast<Pixels *>(line + i + 16) = period[2];
+            }
+        } else {
+            for (; i + 32 <= bytes; i += 32) {
+                *reinterpret_cast<Pixels *>(line + i) = period[0];
+                *reinterpret_cast<Pixels *>(line + i + 8) = period[0];
+                *reinterpret_cast<Pixels *>(line + i + 16) = period[0];
+                *reinterpret_cast<Pixels *>(line + i + 24) = period[0];
+            }
+        }
+        for (; i + 8 <= bytes; i += 8, p += BITS == 24 ? 1 : 0)
             *reinterpret_cast<Pixels *>(line + i) = period[p];
         store_rest(line + i, period[p], bytes - i);
     }
