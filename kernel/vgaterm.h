@@ -102,6 +102,10 @@
  *   surrogate, a value past U+10FFFF, a lead byte without its
  *   continuation) shows one PRINT_TERM_REPLACEMENT for each maximal bad
  *   part, as Unicode recommends. C1 controls (U+0080-U+009F) are ignored.
+ *   On a framebuffer whose font has a Unicode table (vgatext-fb.h's
+ *   print_set_font), each character the table lists is shown as its
+ *   glyph, and a replacement as the font's U+FFFD (print_glyph_code);
+ *   the cells hold PRINT_TERM_REPLACEMENT for them.
  *
  * One draw a call: on a framebuffer, a print_term call draws once, when
  * it ends (through print_done), however many lines, colours and moves it

@@ -12,7 +12,8 @@
  * Once a framebuffer is attached, the cells live in a copy inside the
  * object (80x25), or in memory the kernel gives (a grid of as many cells
  * as fit), `buffer` points there, and they are drawn: 8x16 code page 437
- * glyphs in the 16 text-mode colours (attribute bit 7 is a bright
+ * glyphs, or a font's (print_set_font, below), in the 16 text-mode
+ * colours (attribute bit 7 is a bright
  * background, never blinking), centred; a cell the cell operations
  * stored with PRINT_PEN shows the pen's colours and attributes instead
  * (vgatext.h), for as long as it holds what they stored. Each operation changes the cells

@@ -193,6 +193,7 @@ static uint32_t resolve(uint32_t pen_color, uint32_t otherwise)
 // What cell i shows, from its Char, or from its look while the Char is
 // the one the look was stored with.
 static size_t own_glyph(size_t i, const Char &c);
+static size_t font_table = 0; // where the font's table starts, if it has one
 
 static Shown shown_at(size_t i)
 {
@@ -209,13 +210,17 @@ static Shown shown_at(size_t i)
                 0};
         if ((l.attributes & PRINT_DIM) != 0)
             s.foreground = (s.foreground >> 1) & 0x7F7F7F;
-        s.own = own_glyph(i, c);
+        s.own = font_table != 0 ? own_glyph(i, c) : 0;
         if ((l.attributes & PRINT_HIDDEN) != 0)
             s = Shown{s.background, s.background, ' ', false, false, 0};
         return s;
     }
-    return Shown{entry(c.color & 0xF), entry(c.color >> 4), c.character, false, false,
-                 own_glyph(i, c)};
+    return Shown{entry(c.color & 0xF),
+                 entry(c.color >> 4),
+                 c.character,
+                 false,
+                 false,
+                 font_table != 0 ? own_glyph(i, c) : 0};
 }
 
 // The pen cell i shows while its Char is the one its look was stored
@@ -274,7 +279,6 @@ static void redraw_later(size_t i)
 // found by reading the whole table for each byte's character.
 static const uint8_t *font_at = nullptr;
 static const uint8_t *font_file = nullptr; // and its table, if any, for the characters' glyphs
-static size_t font_table = 0;
 static size_t font_w = 8, font_h = 16, font_row_bytes = 1, font_glyphs = 0;
 static size_t glyph_of_byte[256];
 
@@ -880,7 +884,7 @@ static size_t glyph_for(const uint8_t *b, const Read &r, uint32_t wanted, bool &
 // font's U+FFFD, or its U+25A0, or its first.
 static size_t own_glyph(size_t i, const Char &c)
 {
-    if (font_file == nullptr || font_table == 0 || i >= MOST_CELLS || !codes[i].on ||
+    if (font_table == 0 || font_file == nullptr || i >= MOST_CELLS || !codes[i].on ||
         codes[i].made.character != c.character || codes[i].made.color != c.color)
         return 0;
     const uint32_t wanted_ones[] = {codes[i].code, 0xFFFD, 0x25A0};

@@ -20,6 +20,7 @@
 #include "ops.h"
 #include "scenarios.h"
 #include "screen.h"
+#include "vgacursor.h"
 #include "vgatext-fb.h"
 
 namespace {
@@ -688,8 +689,23 @@ struct Full {
     const char *font = nullptr; // a font of Debian's console-setup-linux, else the built-in
 };
 
-// A font of Debian's, uncompressed by the build, or the built-in 16x32
-// one ("built-in 16x32"), and as the test reads it.
+// A PSF2 font of 256 glyphs of width x height and no table, each row's
+// bits random, the padding past the width too, glyph 0x20 blank: sizes
+// no font of Debian's has, the ends of the range among them.
+std::vector<uint8_t> synthetic_font(uint32_t width, uint32_t height)
+{
+    const uint32_t stride = (width + 7) / 8;
+    std::vector<uint8_t> bytes(32 + 256 * stride * height);
+    const uint32_t header[8] = {0x864AB572, 0, 32, 0, 256, stride * height, height, width};
+    std::memcpy(bytes.data(), header, sizeof header);
+    Rng rng{width * 100 + height};
+    rng.fill(bytes.data() + 32, bytes.size() - 32);
+    std::memset(bytes.data() + 32 + 0x20 * stride * height, 0, stride * height);
+    return bytes;
+}
+
+// A font of Debian's, uncompressed by the build, the built-in 16x32 one
+// ("built-in 16x32") or a synthetic one ("WxH"), and as the test reads it.
 struct LoadedFont {
     std::vector<uint8_t> bytes;
     TestFont font;
@@ -699,9 +715,12 @@ const LoadedFont &loaded_font(const std::string &name)
     static std::map<std::string, LoadedFont> fonts;
     auto it = fonts.find(name);
     if (it == fonts.end()) {
+        unsigned w = 0, h = 0;
         std::vector<uint8_t> bytes =
             name == "built-in 16x32"
                 ? std::vector<uint8_t>(print_font_16x32, print_font_16x32 + print_font_16x32_size)
+            : std::sscanf(name.c_str(), "%ux%u", &w, &h) == 2
+                ? synthetic_font(w, h)
                 : read_file(FONT_DIR "/" + name + ".psf");
         TestFont font = read_test_font(bytes);
         it = fonts.emplace(name, LoadedFont{std::move(bytes), std::move(font)}).first;
@@ -730,6 +749,12 @@ const Full FULLS[] = {
     {{"3840x2160x32 Uni2-Terminus32x16 at scale 2", 3840, 2160, 15360, 32, 16, 8, 8, 8, 0, 8}, 2, 120, 33, "Uni2-Terminus32x16"},
     {{"1920x1080x32 Uni2-Terminus12x6 at scale 2", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 2, 160, 45, "Uni2-Terminus12x6"},
     {{"1920x1080x32 the built-in 16x32", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 120, 33, "built-in 16x32"},
+    {{"1920x1080x32 Uni2-Terminus28x14", 1920, 1080, 7680, 32, 16, 8, 8, 8, 0, 8}, 1, 137, 38, "Uni2-Terminus28x14"},
+    {{"2560x1600x32 a synthetic 32x64, 80x25", 2560, 1600, 10240, 32, 16, 8, 8, 8, 0, 8}, 1, 80, 25, "32x64"},
+    {{"1280x800x24 a synthetic 16x32", 1280, 800, 3840, 24, 16, 8, 8, 8, 0, 8}, 1, 80, 25, "16x32"},
+    {{"800x600x32 a synthetic 4x6", 800, 600, 3200, 32, 16, 8, 8, 8, 0, 8}, 1, 200, 100, "4x6"},
+    {{"800x600x16 a synthetic 4x6 at scale 2", 800, 600, 1600, 16, 11, 5, 5, 6, 0, 5}, 2, 100, 50, "4x6"},
+    {{"1030x770x15 a synthetic 12x24", 1030, 770, 2060, 15, 10, 5, 5, 5, 0, 5}, 1, 85, 32, "12x24"},
     {{"2560x1440x16 the built-in 16x32", 2560, 1440, 5120, 16, 11, 5, 5, 6, 0, 5}, 1, 160, 45, "built-in 16x32"},
 };
 // clang-format on
@@ -796,10 +821,18 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+        // The built-in glyphs again: on the grid where they fit it,
+        // else after the 80x25 it attached the font on.
+        if (print_set_font(nullptr, 0) != PRINT_FONT_SET) {
+            const PrintFramebuffer park = parking.description();
+            EXPECT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+            EXPECT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+        }
         reference::set_font(nullptr);
         reference::own_glyphs.clear();
         reference::looks.clear();
+        reference::cursor_index = reference::NO_CURSOR;
+        print_drawn_cursor(0, -1);
         print_set_color(PRINT_COLOR_LIGHT_GRAY, PRINT_COLOR_BLACK);
         const PrintFramebuffer park = parking.description();
         ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
@@ -807,20 +840,28 @@ protected:
         EXPECT_TRUE(screen.intact()) << "a byte beside the text screen changed";
     }
     // The grid attached, with the built-in glyphs; then, for a font, the
-    // font set on it, which lays it out again.
+    // font set on it, which lays it out again. Where 80x25 of the
+    // built-in glyphs do not fit at the scale, the font is set on the
+    // 80x25 grid first, and the grid attached in it.
     void attach()
     {
         const Full &p = GetParam();
         const PrintFramebuffer d = fb.description();
-        ASSERT_EQ(print_grid_bytes(&d, p.scale),
-                  PRINT_GRID_BYTES(p.layout.width, p.layout.height, p.scale));
+        const size_t built_in = print_grid_bytes(&d, p.scale);
+        const LoadedFont *const f = p.font != nullptr ? &loaded_font(p.font) : nullptr;
+        if (built_in == 0 && f != nullptr) {
+            ASSERT_EQ(print_set_font(f->bytes.data(), f->bytes.size()), PRINT_FONT_SET);
+        } else {
+            ASSERT_EQ(built_in, PRINT_GRID_BYTES(p.layout.width, p.layout.height, p.scale));
+        }
         ASSERT_EQ(print_attach_grid(&d, p.scale, memory.at(), memory.bytes()),
                   PRINT_FRAMEBUFFER_ATTACHED);
-        if (p.font == nullptr)
+        if (f == nullptr)
             return;
-        const LoadedFont &f = loaded_font(p.font);
-        ASSERT_EQ(print_set_font(f.bytes.data(), f.bytes.size()), PRINT_FONT_SET);
-        reference::set_font(&f.font);
+        if (built_in != 0) {
+            ASSERT_EQ(print_set_font(f->bytes.data(), f->bytes.size()), PRINT_FONT_SET);
+        }
+        reference::set_font(&f->font);
         ASSERT_EQ(print_grid_bytes(&d, p.scale), bytes_for(p));
     }
     std::string differs() const { return grid_differs(drive.model, fb, GetParam().scale); }
@@ -913,6 +954,41 @@ TEST_P(FullGrid, WrapsAtItsWidthAndScrollsOverItsHeight)
     print_set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
     drive.model.set_color(PRINT_COLOR_WHITE, PRINT_COLOR_RED);
     drive.op(Op{OP_CLEAR, 0, 0, 0, 0, {}, 0, 0, 0, 0});
+    EXPECT_EQ(differs(), "");
+}
+
+// In each font as in the built-in glyphs: a pen's colours, an underline
+// on the glyph's last row and a line through its middle one, and the
+// drawn cursor in each shape over a glyph (a block inverts it, an
+// underline inks its last two rows, a bar its first column), hidden
+// again after.
+TEST_P(FullGrid, LooksAndTheCursorInEachFont)
+{
+    attach();
+    Grid &m = drive.model;
+    const size_t cols = m.cols;
+    print_pen = PrintPen{PRINT_RGB(0xF0, 0x80, 0x10), PRINT_RGB(0x10, 0x20, 0x30),
+                         PRINT_UNDERLINE | PRINT_STRIKE};
+    const char text[] = "Ab\xC4 ";
+    ASSERT_EQ(print_glyphs(1, 2, text, 4, PRINT_PEN), 4u);
+    for (size_t c = 0; c < 4; ++c) {
+        m.at(1, 2 + c)[0] = static_cast<uint8_t>(text[c]);
+        m.at(1, 2 + c)[1] = color;
+        // A space takes a glyph's attributes too: its lines.
+        reference::looks[cols + 2 + c] =
+            reference::Look{0xF08010, 0x102030, PRINT_UNDERLINE | PRINT_STRIKE};
+    }
+    EXPECT_EQ(differs(), "");
+    for (const int shape : {PRINT_CURSOR_BLOCK, PRINT_CURSOR_UNDERLINE, PRINT_CURSOR_BAR}) {
+        row = m.row = 1;
+        col = m.col = 3;
+        ASSERT_EQ(print_drawn_cursor(1, shape), 1);
+        reference::cursor_index = cols + 3;
+        reference::cursor_shape = shape;
+        EXPECT_EQ(differs(), "") << "the cursor's shape " << shape;
+    }
+    ASSERT_EQ(print_drawn_cursor(0, -1), 1);
+    reference::cursor_index = reference::NO_CURSOR;
     EXPECT_EQ(differs(), "");
 }
 
