@@ -132,7 +132,8 @@ void mirror(const char *text, size_t length, uint8_t attribute, const PrintPen *
 
 // The same for a cell operation's grid: with its pen, where its cells
 // took one.
-void mirror(const char *text, size_t length, uint8_t attribute, const Grid &g)
+[[gnu::always_inline]] inline void mirror(const char *text, size_t length, uint8_t attribute,
+                                          const Grid &g)
 {
     PrintPen pen;
     mirror(text, length, attribute, Display::pen_of(g, pen) ? &pen : nullptr);

@@ -314,7 +314,9 @@ Char *text_screen()
 // Fills `count` cells of a row from line on with background.
 void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t count)
 {
-    if (g.font != nullptr) {
+    if (g.common) {
+        fill<32, 1>(line, g.pitch, g.scale, background, count);
+    } else if (g.font != nullptr) {
         const size_t rows = g.cell.height * g.scale, bytes = count * g.cell_bytes;
         if (g.bits == 32)
             fill_font<32>(line, g.pitch, rows, bytes, background);
@@ -322,9 +324,7 @@ void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t co
             fill_font<24>(line, g.pitch, rows, bytes, background);
         else
             fill_font<16>(line, g.pitch, rows, bytes, background);
-    } else if (g.common)
-        fill<32, 1>(line, g.pitch, g.scale, background, count);
-    else if (g.bits == 32)
+    } else if (g.bits == 32)
         fill<32, 0>(line, g.pitch, g.scale, background, count);
     else if (g.bits == 24)
         fill<24, 0>(line, g.pitch, g.scale, background, count);
@@ -538,15 +538,14 @@ template <size_t WIDTH>
                                                  uint64_t background, uint32_t marks)
 {
     const auto character = static_cast<uint8_t>(value);
-    if (g.font != nullptr) {
+    const uint8_t *const glyph = FONT[hidden ? BLANK : character];
+    // The built-in glyphs' common case first, as draw_cell takes it.
+    if (g.common) {
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
+    } else if (g.font != nullptr) {
         draw_font_cell(g, line, index, value,
                        foreground | uint64_t{marks | (hidden ? FONT_HIDDEN : 0)} << 32, background);
-        return;
-    }
-    const uint8_t *const glyph = FONT[hidden ? BLANK : character];
-    if (g.common)
-        draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
-    else if (g.bits == 32)
+    } else if (g.bits == 32)
         draw_glyph<32, 0>(line, g.pitch, g.scale | uint64_t{marks} << 40, glyph, foreground,
                           background);
     else if (g.bits == 16)
@@ -565,8 +564,13 @@ template <size_t WIDTH>
 {
     const auto character = static_cast<uint8_t>(value);
     const uint8_t *glyph = FONT[character];
-    // Direct calls, not a pointer: the stack check follows them.
-    if (g.font != nullptr) {
+    // Direct calls, not a pointer: the stack check follows them. The
+    // built-in glyphs' common cases first.
+    if (BLANKS.glyph[character] && g.font == nullptr) {
+        fill_cells(g, line, background, 1);
+    } else if (g.common) {
+        draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
+    } else if (g.font != nullptr) {
         if (g.bits == 32 && g.scale == 1 && (g.cell.width == 16 || g.cell.width == 8)) {
             // The common case of a font, without draw_font_cell's frame.
             uint32_t own = glyph_at(g, index, value);
@@ -589,10 +593,6 @@ template <size_t WIDTH>
         } else {
             draw_font_cell(g, line, index, value, foreground, background);
         }
-    } else if (BLANKS.glyph[character]) {
-        fill_cells(g, line, background, 1);
-    } else if (g.common) {
-        draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
     } else if (g.bits == 32 && g.scale == 2) {
         draw_glyph<32, 2>(line, g.pitch, g.scale, glyph, foreground, background);
     } else if (g.bits == 32) {
@@ -726,7 +726,7 @@ bool same_glyph(const Geometry &g, size_t index, uint16_t value)
 
 // True when any of the four cells from index on, which hold `value`,
 // shows a glyph of its own.
-bool own_glyphs(const Geometry &g, size_t index, uint64_t value)
+[[gnu::noinline]] bool own_glyphs(const Geometry &g, size_t index, uint64_t value)
 {
     for (size_t k = 0; k < GROUP; ++k)
         if (glyph_at(g, index + k, static_cast<uint16_t>(value >> (16 * k))) != 0)
@@ -927,7 +927,7 @@ constexpr uint64_t MIXED = ~uint64_t{0}; // no look: a look's glyph bits are cle
 
 // The look of four cells that are one blank glyph in one colour and one
 // look (0 for none), or MIXED when they are not.
-uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
+[[gnu::always_inline]] inline uint64_t blank_group(const Geometry &g, size_t index, uint64_t value)
 {
     if (!g.blanks[value & 0xFF] || value != 0x0001000100010001u * (value & 0xFFFF) ||
         (any_glyphs() && own_glyphs(g, index, value)))
@@ -1306,13 +1306,13 @@ const Looks *cell_looks;
 
 // One cell of a run: its look, and the value it goes with, where it holds
 // what the run stored.
+// `glyphs`: whether any cell has had a glyph of its own, read once a run.
 [[gnu::always_inline]] inline void note_cell(const Looks &l, size_t i, size_t at, uint16_t value,
-                                             uint16_t stored, uint64_t look)
+                                             uint16_t stored, uint64_t look, bool glyphs)
 {
     if (value != stored)
         return;
     __atomic_store_n(&l.looks[at], look, __ATOMIC_RELAXED);
-    const bool glyphs = any_glyphs();
     if (glyphs)
         __atomic_store_n(&l.glyphs[at], uint16_t{0}, __ATOMIC_RELAXED);
     __atomic_store_n(&l.makes[at], look != 0 ? value : static_cast<uint16_t>(~value),
@@ -1336,7 +1336,8 @@ const Looks *cell_looks;
 
 // The run, four cells a step where all four hold what it stored and
 // their looks lie together in the ring, one at a time elsewhere.
-template <bool GLYPHS>
+// OWN: whether any cell has had a glyph of its own, read once a run.
+template <bool GLYPHS, bool OWN>
 void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uint64_t look,
               const char *glyphs, uint8_t attribute)
 {
@@ -1346,6 +1347,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     size_t at = ring(index, grid), i = index;
     const auto high = static_cast<uint16_t>(attribute << 8);
     const uint64_t highs = 0x0001000100010001u * high;
+    constexpr bool own_glyphs_used = OWN;
     for (; i + GROUP <= end && at + GROUP <= grid; i += GROUP) {
         const uint64_t values = group_at(cells + i);
         uint64_t stored = highs | 0x0001000100010001u * BLANK;
@@ -1357,13 +1359,13 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
         if (values != stored) [[unlikely]] {
             for (size_t k = 0; k < GROUP; ++k)
                 note_cell(l, i + k, at + k, static_cast<uint16_t>(values >> (16 * k)),
-                          static_cast<uint16_t>(stored >> (16 * k)), look);
+                          static_cast<uint16_t>(stored >> (16 * k)), look, own_glyphs_used);
         } else {
             __atomic_store_n(&looks[at], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 1], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 2], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 3], look, __ATOMIC_RELAXED);
-            if (any_glyphs()) [[unlikely]]
+            if constexpr (own_glyphs_used)
                 no_own_glyphs(l, i, at, values);
             const uint64_t made = look != 0 ? values : ~values;
             __builtin_memcpy(makes + at, &made, sizeof made);
@@ -1389,7 +1391,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     for (; i < end; ++i) {
         const uint16_t stored =
             high | (GLYPHS ? static_cast<uint8_t>(glyphs[i - index]) : uint8_t{BLANK});
-        note_cell(l, i, at, cell_at(cells, i), stored, look);
+        note_cell(l, i, at, cell_at(cells, i), stored, look, own_glyphs_used);
         at = at + 1 < grid ? at + 1 : 0;
     }
 }
@@ -1399,7 +1401,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
 {
     if (look != 0)
         __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
-    note_cell(l, index, ring(index, l.cells), cell_at(cells, index), value, look);
+    note_cell(l, index, ring(index, l.cells), cell_at(cells, index), value, look, any_glyphs());
     looks_changed();
 }
 
@@ -1467,9 +1469,11 @@ uint64_t code_cache[CACHED_CODES];
     if (look != 0)
         __atomic_store_n(&looks_used, true, __ATOMIC_RELAXED);
     if (glyphs != nullptr)
-        note_run<true>(cells, l, index, count, look, glyphs, attribute);
+        any_glyphs() ? note_run<true, true>(cells, l, index, count, look, glyphs, attribute)
+                     : note_run<true, false>(cells, l, index, count, look, glyphs, attribute);
     else
-        note_run<false>(cells, l, index, count, look, glyphs, attribute);
+        any_glyphs() ? note_run<false, true>(cells, l, index, count, look, glyphs, attribute)
+                     : note_run<false, false>(cells, l, index, count, look, glyphs, attribute);
     looks_changed();
 }
 
@@ -1477,13 +1481,12 @@ uint64_t code_cache[CACHED_CODES];
 // values, as through a buffer (ascending when they move down in memory,
 // descending when up); a cell whose look, once moved, differs from the
 // one drawn there has the value drawn forgotten.
-void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t from)
+void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t from, bool glyphs)
 {
     const uint16_t value = cell_at(cells, from);
     const size_t source = ring(from, grid), target = ring(to, grid);
     const uint16_t makes = __atomic_load_n(&l.makes[source], __ATOMIC_RELAXED);
     const uint64_t look = __atomic_load_n(&l.looks[source], __ATOMIC_RELAXED);
-    const bool glyphs = any_glyphs();
     const uint16_t glyph = glyphs ? __atomic_load_n(&l.glyphs[source], __ATOMIC_RELAXED) : 0;
     if (__atomic_load_n(&l.drawn_looks[to], __ATOMIC_RELAXED) != (makes == value ? look : 0) ||
         (glyphs &&
@@ -1498,13 +1501,14 @@ void move_look(const Char *cells, const Looks &l, size_t grid, size_t to, size_t
                                   size_t from, size_t count)
 {
     looks_changed();
+    const bool glyphs = any_glyphs(); // read once a move
     if (to < from) {
         for (size_t i = 0; i < count; ++i)
-            move_look(cells, l, grid, to + i, from + i);
+            move_look(cells, l, grid, to + i, from + i, glyphs);
         return;
     }
     for (size_t i = count; i-- > 0;)
-        move_look(cells, l, grid, to + i, from + i);
+        move_look(cells, l, grid, to + i, from + i, glyphs);
 }
 
 // The whole grid's looks moved up (or down) by `by` cells, whole rows:
