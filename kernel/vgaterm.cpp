@@ -243,6 +243,7 @@ private:
     void character(uint32_t code);
     void glyph(uint8_t g);
     void code_glyph(uint32_t code);
+    void to_a_column(bool wrap);
     // The glyphs not yet stored go first, before anything else acts.
     void flush()
     {
@@ -577,14 +578,7 @@ void Terminal::code_glyph(uint32_t code)
     flush();
     t.last = REPLACEMENT;
     const bool wrap = (t.modes & NO_AUTOWRAP) == 0;
-    if (c >= columns) {
-        if (wrap) {
-            c = 0;
-            index();
-        } else {
-            c = columns - 1;
-        }
-    }
+    to_a_column(wrap);
     if (print_glyph_code(r, c, static_cast<char>(REPLACEMENT), code, PEN_HELD) == 0)
         return; // the grid shrank under the cursor
     if (++c >= columns && !wrap)
@@ -606,6 +600,20 @@ void Terminal::flush_pending()
     write(out, n);
 }
 
+// The cursor past a full row: to the next line's start where autowrap
+// is on, else onto the last column.
+void Terminal::to_a_column(bool wrap)
+{
+    if (c < columns)
+        return;
+    if (wrap) {
+        c = 0;
+        index();
+    } else {
+        c = columns - 1;
+    }
+}
+
 // Glyphs at the cursor: a row's worth at a time, wrapping (in the scroll
 // region) where autowrap is on, and overwriting the last column where it
 // is off.
@@ -615,14 +623,7 @@ void Terminal::write(const char *glyphs, size_t n)
     if (n != 0)
         t.last = static_cast<uint8_t>(glyphs[n - 1]);
     while (n != 0) {
-        if (c >= columns) {
-            if (wrap) {
-                c = 0;
-                index();
-            } else {
-                c = columns - 1;
-            }
-        }
+        to_a_column(wrap);
         const size_t stored = print_glyphs(r, c, glyphs, n, PEN_HELD);
         if (stored == 0)
             return; // the grid shrank under the cursor

@@ -365,6 +365,27 @@ constexpr size_t GRID_CELLS = 240 * 75;
 using GridDrive = BasicDrive<GridModel<GRID_CELLS>>;
 using AttachGrid = int (*)(const void *with, unsigned scale, void *memory, size_t bytes);
 
+// A grid scene's end: a failure line where the model differs, then the
+// screen of cols x rows, as the host compares it; 1 for a failure.
+inline int emit_grid(Emit emit, const char *scene, bool same, size_t cols, size_t rows)
+{
+    if (!same) {
+        emit("FAIL model ");
+        emit(scene);
+        emit("\n");
+    }
+    emit("screen ");
+    emit(scene);
+    emit_state(emit);
+    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < 2 * cols; ++i)
+            emit_hex(emit, cells[r * 2 * cols + i], 2);
+        emit("\n");
+    }
+    return same ? 0 : 1;
+}
+
 // After the framebuffer scene, the same framebuffer with a grid of as
 // many cells as fit at scale 1, cols x rows, in memory of the kernel's:
 // the cells shown so far at its top left, then a line that wraps at the
@@ -398,17 +419,7 @@ inline int full_grid(const Drive &d, GridDrive &g, Emit emit, AttachGrid attach,
     g.str("the last line");
     const bool same = g.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
                       g.model.row == row && g.model.col == col && g.model.color == color;
-    if (!same)
-        emit("FAIL model full_grid\n");
-    emit("screen full_grid");
-    emit_state(emit);
-    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t i = 0; i < 2 * cols; ++i)
-            emit_hex(emit, cells[r * 2 * cols + i], 2);
-        emit("\n");
-    }
-    return same ? 0 : 1;
+    return emit_grid(emit, "full_grid", same, cols, rows);
 }
 
 // The characters the font scene shows, a line a row from row 1: Latin,
@@ -493,17 +504,7 @@ inline int font_grid(const Drive &d, GridDrive &g, Emit emit, AttachGrid attach,
     const bool same = print_columns == cols && print_rows == rows &&
                       g.model.mismatch(reinterpret_cast<const uint8_t *>(buffer)) < 0 &&
                       g.model.row == row && g.model.col == col && g.model.color == color;
-    if (!same)
-        emit("FAIL model font_grid\n");
-    emit("screen font_grid");
-    emit_state(emit);
-    const uint8_t *cells = reinterpret_cast<const uint8_t *>(buffer);
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t i = 0; i < 2 * cols; ++i)
-            emit_hex(emit, cells[r * 2 * cols + i], 2);
-        emit("\n");
-    }
-    return same ? 0 : 1;
+    return emit_grid(emit, "font_grid", same, cols, rows);
 }
 #endif
 

@@ -1421,6 +1421,45 @@ TEST(FontRefused, EachChangesNothing)
     ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
 }
 
+// In a font as in the built-in glyphs, a call writes each pixel at most
+// once and reads none, however often it scrolls: at 32 bits a pixel, the
+// common case's drawing, and at 24, the general one.
+TEST(Fonts, ACallWritesEachPixelOnceAndReadsNone)
+{
+    const Layout layouts[] = {{"1280x800x32", 1280, 800, 5120, 32, 16, 8, 8, 8, 0, 8},
+                              {"1280x800x24", 1280, 800, 3840, 24, 16, 8, 8, 8, 0, 8}};
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        GuardedScreen screen{false};
+        GuardedFramebuffer fb(l, true);
+        reset_console(screen);
+        const PrintFramebuffer d = fb.description();
+        ASSERT_EQ(print_attach_framebuffer(&d), PRINT_FRAMEBUFFER_ATTACHED);
+        ASSERT_EQ(print_set_font(print_font_16x32, print_font_16x32_size), PRINT_FONT_SET);
+        const TestFont font = read_test_font(
+            std::vector<uint8_t>(print_font_16x32, print_font_16x32 + print_font_16x32_size));
+        reference::set_font(&font);
+        Drive drive;
+        drive.model.load(cells_of(buffer), row, col, color);
+        std::string log;
+        for (int line = 0; line < 40; ++line)
+            log += line % 2 == 0 ? "a line of the log, scrolled away \xC4\xCD and back\n"
+                                 : "another\n";
+        {
+            AccessCounter counter(fb);
+            drive.str(log.c_str());
+            EXPECT_EQ(counter.reads(), 0u) << "pixels read";
+            EXPECT_GT(counter.writes(), 0u) << "nothing drawn";
+            EXPECT_EQ(counter.pixels_written_twice(), 0u);
+        }
+        EXPECT_EQ(reference::difference(l, fb.pixels(), drive.model.bytes()), "");
+        ASSERT_EQ(print_set_font(nullptr, 0), PRINT_FONT_SET);
+        reference::set_font(nullptr);
+        const PrintFramebuffer park = parking.description();
+        ASSERT_EQ(print_attach_framebuffer(&park), PRINT_FRAMEBUFFER_ATTACHED);
+    }
+}
+
 // On the 80x25 grid in the object, a font lays it out at the largest
 // scale its cells fit, centred, the text and the cursor kept; the
 // built-in glyphs again, the same; a font set before any framebuffer is
