@@ -106,13 +106,23 @@ const uint8_t *walk_list(const uint8_t *at, const uint8_t *end, bool wide, bool 
     return end;
 }
 
-// True when the table holds `count` whole lists.
-inline bool whole_table(const uint8_t *table, const uint8_t *end, size_t count, bool wide)
+// Walks the lists of `count` glyphs from `table` on, calling
+// each(glyph, code) for every character of each, until it returns true
+// after a glyph's list: that glyph, or `count` when it never does, or
+// NO_GLYPH when a list runs past `end`.
+template <class Each>
+uint32_t walk_table(const uint8_t *table, const uint8_t *end, size_t count, bool wide, Each each)
 {
-    bool ok = true;
-    for (size_t g = 0; g < count && ok; ++g)
-        table = walk_list(table, end, wide, ok, [](uint32_t) {});
-    return ok;
+    bool ok = true, stop = false;
+    for (size_t g = 0; g < count; ++g) {
+        table =
+            walk_list(table, end, wide, ok, [&](uint32_t code) { stop = each(g, code) || stop; });
+        if (!ok)
+            return NO_GLYPH;
+        if (stop)
+            return static_cast<uint32_t>(g);
+    }
+    return static_cast<uint32_t>(count);
 }
 
 // Reads the font of `size` bytes at `data` into `font`: PRINT_FONT_SET,
@@ -171,7 +181,8 @@ inline int read(const void *data, size_t size, Font &font)
     }
     if (f.table != nullptr) {
         f.table_bytes = static_cast<size_t>(end - f.table);
-        if (!whole_table(f.table, end, f.count, f.wide_table))
+        if (walk_table(f.table, end, f.count, f.wide_table,
+                       [](size_t, uint32_t) { return false; }) == NO_GLYPH)
             return PRINT_FONT_TRUNCATED;
     }
     font = f;
@@ -182,13 +193,12 @@ inline int read(const void *data, size_t size, Font &font)
 // order; nothing for a font without one.
 template <class Each> void each_character(const Font &font, Each each)
 {
-    if (font.table == nullptr)
-        return;
-    const uint8_t *at = font.table;
-    const uint8_t *const end = font.table + font.table_bytes;
-    bool ok = true;
-    for (size_t g = 0; g < font.count && ok; ++g)
-        at = walk_list(at, end, font.wide_table, ok, [&](uint32_t code) { each(g, code); });
+    if (font.table != nullptr)
+        walk_table(font.table, font.table + font.table_bytes, font.count, font.wide_table,
+                   [&](size_t g, uint32_t code) {
+                       each(g, code);
+                       return false;
+                   });
 }
 
 // The first glyph the table lists for `code`, or NO_GLYPH: a walk of
@@ -197,16 +207,10 @@ inline uint32_t glyph_of(const Font &font, uint32_t code)
 {
     if (font.table == nullptr)
         return NO_GLYPH;
-    const uint8_t *at = font.table;
-    const uint8_t *const end = font.table + font.table_bytes;
-    bool ok = true, found = false;
-    for (size_t g = 0; g < font.count && ok; ++g) {
-        at = walk_list(at, end, font.wide_table, ok,
-                       [&](uint32_t c) { found = found || c == code; });
-        if (found)
-            return static_cast<uint32_t>(g);
-    }
-    return NO_GLYPH;
+    const uint32_t g =
+        walk_table(font.table, font.table + font.table_bytes, font.count, font.wide_table,
+                   [code](size_t, uint32_t c) { return c == code; });
+    return g < font.count ? g : NO_GLYPH;
 }
 
 } // namespace psf

@@ -169,9 +169,7 @@ size_t pen_sgr(uint64_t key, char *out)
 // bytes below U+0800, three from there.
 void send_glyph(uint8_t byte)
 {
-    const unsigned code = printable(byte) ? byte
-                          : byte < 0x7F   ? cp437::LOW_GLYPHS[byte & 0x1F]
-                                          : cp437::HIGH_GLYPHS[byte - 0x7F];
+    const unsigned code = cp437::code_of(byte);
     if (code < 0x80) {
         send(static_cast<uint8_t>(code));
     } else if (code < 0x800) {

@@ -140,14 +140,15 @@ struct Geometry {
     size_t row_bytes, cell_bytes; // from a row of cells to the next, and a cell
     bool common;                  // 32 bits a pixel at scale 1, the built-in glyphs
     size_t columns, rows;         // the grid's size in cells
-    // The font set, if any (null for the built-in glyphs): its first
-    // glyph, its cell and a glyph's bytes; each byte's glyph, and whether
-    // that one has no pixel set.
-    const uint8_t *font;
+    // The font set, as read (all null for the built-in glyphs): its cell
+    // and a glyph's bytes, its serial, for the cache of its characters'
+    // glyphs, the glyph it shows for what it lacks, each byte's glyph,
+    // and whether that one has no pixel set.
+    psf::Font face;
     FontCell cell;
     size_t glyph_bytes;
-    psf::Font face;       // the font read, for its table
-    uint64_t face_serial; // which font set it is, for the cache of its characters' glyphs
+    uint64_t face_serial;
+    uint32_t replacement;
     uint16_t byte_glyph[256];
     bool blank_byte[256];
     const bool *blanks; // which bytes' glyphs have no pixel set: blank_byte, or the built-in's
@@ -177,14 +178,6 @@ size_t glyph_height()
     return font_set ? set_font.height : GLYPH_ROWS;
 }
 
-// The Unicode character code page 437 shows for a byte.
-uint32_t code_of(uint8_t byte)
-{
-    if (byte < 0x20)
-        return cp437::LOW_GLYPHS[byte];
-    return byte < 0x7F ? byte : cp437::HIGH_GLYPHS[byte - 0x7F];
-}
-
 // The glyph a font shows for what it lacks: its U+FFFD, else its U+25A0
 // (code page 437's 0xFE), else its first.
 uint32_t replacement_glyph(const psf::Font &font)
@@ -208,16 +201,12 @@ void take_font(Geometry &g, size_t scale)
     g.blanks = font_set ? g.blank_byte : BLANKS.glyph;
     g.face = font_set ? set_font : psf::Font{};
     g.face_serial = ++font_serial;
-    if (!font_set) {
-        g.font = nullptr;
+    if (!font_set)
         return;
-    }
     const psf::Font &f = set_font;
-    g.font = f.glyphs;
     g.cell.stride = f.stride;
     g.glyph_bytes = f.stride * f.height;
-    const uint32_t replacement =
-        f.table != nullptr ? replacement_glyph(f) : (f.count > 0xFE ? 0xFE : 0);
+    g.replacement = f.table != nullptr ? replacement_glyph(f) : (f.count > 0xFE ? 0xFE : 0);
     uint64_t found[4] = {}; // a bit a byte
     const auto take = [&](size_t b, size_t glyph) {
         if ((found[b / 64] >> (b % 64) & 1) == 0) {
@@ -228,7 +217,7 @@ void take_font(Geometry &g, size_t scale)
     if (f.table != nullptr) {
         psf::each_character(f, [&](size_t glyph, uint32_t code) {
             for (size_t b = 0; b < 256; ++b)
-                if (code_of(static_cast<uint8_t>(b)) == code)
+                if (cp437::code_of(static_cast<uint8_t>(b)) == code)
                     take(b, glyph);
         });
     } else {
@@ -237,8 +226,8 @@ void take_font(Geometry &g, size_t scale)
     }
     const uint32_t width_mask = ~uint32_t{0} << (32 - f.width);
     for (size_t b = 0; b < 256; ++b) {
-        take(b, replacement);
-        const uint8_t *const glyph = g.font + g.byte_glyph[b] * g.glyph_bytes;
+        take(b, g.replacement);
+        const uint8_t *const glyph = f.glyphs + g.byte_glyph[b] * g.glyph_bytes;
         uint32_t any = 0;
         for (size_t y = 0; y < f.height; ++y)
             any |= row_bits(glyph + y * f.stride, f.stride) & width_mask;
@@ -316,7 +305,7 @@ void fill_cells(const Geometry &g, uint8_t *line, uint64_t background, size_t co
 {
     if (g.common) {
         fill<32, 1>(line, g.pitch, g.scale, background, count);
-    } else if (g.font != nullptr) {
+    } else if (g.face.glyphs != nullptr) {
         const size_t rows = g.cell.height * g.scale, bytes = count * g.cell_bytes;
         if (g.bits == 32)
             fill_font<32>(line, g.pitch, rows, bytes, background);
@@ -439,7 +428,7 @@ const uint8_t *font_glyph(const Geometry &g, uint8_t character, uint32_t glyph, 
         return nullptr;
     const size_t index =
         glyph != 0 && glyph - 1 < g.face.count ? glyph - 1 : g.byte_glyph[character];
-    return g.font + index * g.glyph_bytes;
+    return g.face.glyphs + index * g.glyph_bytes;
 }
 
 // A set font's glyph drawn in two colours, with marks.
@@ -472,6 +461,17 @@ constexpr uint32_t FONT_HIDDEN = 0x80000000;
                : 0;
 }
 
+// The glyph of its own drawn in cell `index`, once its pixels are, where
+// any cell has had one.
+[[gnu::always_inline]] inline void record_own(const Geometry &g, size_t index, uint32_t own)
+{
+    if (any_glyphs()) {
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
+                         __ATOMIC_RELAXED);
+    }
+}
+
 // A cell in a set font, as `value` says, with marks (in the high half of
 // `foreground`, FONT_HIDDEN for hidden): its byte's glyph or its own,
 // which is recorded once drawn; a blank with no mark a fill.
@@ -486,49 +486,7 @@ constexpr uint32_t FONT_HIDDEN = 0x80000000;
         draw_font_at(g, line,
                      font_glyph(g, static_cast<uint8_t>(value), own, (marks & FONT_HIDDEN) != 0),
                      foreground & 0xFFFFFFFF, background, marks & ~FONT_HIDDEN);
-    if (any_glyphs()) {
-        __atomic_signal_fence(__ATOMIC_SEQ_CST);
-        __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
-                         __ATOMIC_RELAXED);
-    }
-}
-
-// A set font's glyph with no mark at 32 bits a pixel and scale 1, 8 or
-// 16 pixels wide (WIDTH), the common fonts, its rows from `row` up to
-// `end`: in a frame of its own that calls nothing, two pixels a word,
-// from tables of the two words of each four pixels, as draw_glyph_32's.
-// The pitch is the low half of `pitch_and`, and the high half, which the
-// caller records once the glyph is drawn, is handed back, so that its
-// frame keeps nothing across the drawing.
-template <size_t WIDTH>
-[[gnu::noinline]] uint32_t draw_font_rows_32(uint8_t *line, uint64_t pitch_and, const uint8_t *row,
-                                             const uint8_t *end, uint64_t foreground,
-                                             uint64_t background)
-{
-    static_assert(WIDTH == 8 || WIDTH == 16);
-    const size_t pitch = pitch_and & 0xFFFFFFFF;
-    // The words of each four pixels' first two and last two.
-    uint64_t firsts[16], seconds[16];
-#pragma GCC unroll 16
-    for (size_t h = 0; h < 16; ++h) {
-        firsts[h] = ((h & 8) != 0 ? foreground : background) |
-                    ((h & 4) != 0 ? foreground : background) << 32;
-        seconds[h] = ((h & 2) != 0 ? foreground : background) |
-                     ((h & 1) != 0 ? foreground : background) << 32;
-    }
-#pragma GCC unroll 2
-    for (; row != end; row += WIDTH / 8, line += pitch) {
-        Pixels *out = reinterpret_cast<Pixels *>(line);
-#pragma GCC unroll 2
-        for (size_t b = 0; b < WIDTH / 8; ++b, out += 4) {
-            const size_t bits = row[b];
-            out[0] = firsts[bits >> 4];
-            out[1] = seconds[bits >> 4];
-            out[2] = firsts[bits & 0xF];
-            out[3] = seconds[bits & 0xF];
-        }
-    }
-    return static_cast<uint32_t>(pitch_and >> 32);
+    record_own(g, index, own);
 }
 
 // A byte's glyph drawn in two colours, at the geometry's depth and scale,
@@ -542,7 +500,7 @@ template <size_t WIDTH>
     // The built-in glyphs' common case first, as draw_cell takes it.
     if (g.common) {
         draw_glyph_32(line, g.pitch, glyph, foreground, background, marks);
-    } else if (g.font != nullptr) {
+    } else if (g.face.glyphs != nullptr) {
         draw_font_cell(g, line, index, value,
                        foreground | uint64_t{marks | (hidden ? FONT_HIDDEN : 0)} << 32, background);
     } else if (g.bits == 32)
@@ -566,11 +524,11 @@ template <size_t WIDTH>
     const uint8_t *glyph = FONT[character];
     // Direct calls, not a pointer: the stack check follows them. The
     // built-in glyphs' common cases first.
-    if (BLANKS.glyph[character] && g.font == nullptr) {
+    if (BLANKS.glyph[character] && g.face.glyphs == nullptr) {
         fill_cells(g, line, background, 1);
     } else if (g.common) {
         draw_glyph_32(line, g.pitch, glyph, foreground, background, 0);
-    } else if (g.font != nullptr) {
+    } else if (g.face.glyphs != nullptr) {
         if (g.bits == 32 && g.scale == 1 && (g.cell.width == 16 || g.cell.width == 8)) {
             // The common case of a font, without draw_font_cell's frame.
             uint32_t own = glyph_at(g, index, value);
@@ -585,11 +543,7 @@ template <size_t WIDTH>
                           : draw_font_rows_32<8>(line, pitch_and, rows, rows + g.glyph_bytes,
                                                  foreground, background);
             }
-            if (any_glyphs()) {
-                __atomic_signal_fence(__ATOMIC_SEQ_CST);
-                __atomic_store_n(&g.record.drawn_glyphs[index], static_cast<uint16_t>(own),
-                                 __ATOMIC_RELAXED);
-            }
+            record_own(g, index, own);
         } else {
             draw_font_cell(g, line, index, value, foreground, background);
         }
@@ -1347,7 +1301,6 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     size_t at = ring(index, grid), i = index;
     const auto high = static_cast<uint16_t>(attribute << 8);
     const uint64_t highs = 0x0001000100010001u * high;
-    constexpr bool own_glyphs_used = OWN;
     for (; i + GROUP <= end && at + GROUP <= grid; i += GROUP) {
         const uint64_t values = group_at(cells + i);
         uint64_t stored = highs | 0x0001000100010001u * BLANK;
@@ -1359,13 +1312,13 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
         if (values != stored) [[unlikely]] {
             for (size_t k = 0; k < GROUP; ++k)
                 note_cell(l, i + k, at + k, static_cast<uint16_t>(values >> (16 * k)),
-                          static_cast<uint16_t>(stored >> (16 * k)), look, own_glyphs_used);
+                          static_cast<uint16_t>(stored >> (16 * k)), look, OWN);
         } else {
             __atomic_store_n(&looks[at], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 1], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 2], look, __ATOMIC_RELAXED);
             __atomic_store_n(&looks[at + 3], look, __ATOMIC_RELAXED);
-            if constexpr (own_glyphs_used)
+            if constexpr (OWN)
                 no_own_glyphs(l, i, at, values);
             const uint64_t made = look != 0 ? values : ~values;
             __builtin_memcpy(makes + at, &made, sizeof made);
@@ -1391,7 +1344,7 @@ void note_run(const Char *cells, const Looks &l, size_t index, size_t count, uin
     for (; i < end; ++i) {
         const uint16_t stored =
             high | (GLYPHS ? static_cast<uint8_t>(glyphs[i - index]) : uint8_t{BLANK});
-        note_cell(l, i, at, cell_at(cells, i), stored, look, own_glyphs_used);
+        note_cell(l, i, at, cell_at(cells, i), stored, look, OWN);
         at = at + 1 < grid ? at + 1 : 0;
     }
 }
@@ -1442,7 +1395,7 @@ uint64_t code_cache[CACHED_CODES];
 // its replacement; 0 where it has no table, or none is set.
 [[gnu::noinline]] uint32_t glyph_for_code(const Geometry &g, uint32_t code)
 {
-    if (g.font == nullptr || g.face.table == nullptr || code > 0x10FFFF)
+    if (g.face.glyphs == nullptr || g.face.table == nullptr || code > 0x10FFFF)
         return 0;
     uint64_t *const slot = &code_cache[code % CACHED_CODES];
     const uint64_t serial = g.face_serial & 0xFFFFFF;
@@ -1451,7 +1404,7 @@ uint64_t code_cache[CACHED_CODES];
         return static_cast<uint32_t>(entry >> 21 & 0x1FFFF);
     uint32_t glyph = psf::glyph_of(g.face, code);
     if (glyph == psf::NO_GLYPH)
-        glyph = replacement_glyph(g.face);
+        glyph = g.replacement;
     __atomic_store_n(slot, code | uint64_t{glyph + 1} << 21 | serial << 40, __ATOMIC_RELAXED);
     return glyph + 1;
 }

@@ -248,6 +248,44 @@ inline void store_rest(uint8_t *at, uint64_t word, size_t bytes)
     }
 }
 
+// A set font's glyph with no mark at 32 bits a pixel and scale 1, 8 or
+// 16 pixels wide (WIDTH), the common fonts, its rows from `row` up to
+// `end`: in a frame of its own that calls nothing, two pixels a word,
+// from tables of the two words of each four pixels, as draw_glyph_32's.
+// The pitch is the low half of `pitch_and`, and the high half, which the
+// caller records once the glyph is drawn, is handed back, so that its
+// frame keeps nothing across the drawing.
+template <size_t WIDTH>
+[[gnu::noinline]] uint32_t draw_font_rows_32(uint8_t *line, uint64_t pitch_and, const uint8_t *row,
+                                             const uint8_t *end, uint64_t foreground,
+                                             uint64_t background)
+{
+    static_assert(WIDTH == 8 || WIDTH == 16);
+    const size_t pitch = pitch_and & 0xFFFFFFFF;
+    // The words of each four pixels' first two and last two.
+    uint64_t firsts[16], seconds[16];
+#pragma GCC unroll 16
+    for (size_t h = 0; h < 16; ++h) {
+        firsts[h] = ((h & 8) != 0 ? foreground : background) |
+                    ((h & 4) != 0 ? foreground : background) << 32;
+        seconds[h] = ((h & 2) != 0 ? foreground : background) |
+                     ((h & 1) != 0 ? foreground : background) << 32;
+    }
+#pragma GCC unroll 2
+    for (; row != end; row += WIDTH / 8, line += pitch) {
+        Pixels *out = reinterpret_cast<Pixels *>(line);
+#pragma GCC unroll 2
+        for (size_t b = 0; b < WIDTH / 8; ++b, out += 4) {
+            const size_t bits = row[b];
+            out[0] = firsts[bits >> 4];
+            out[1] = seconds[bits >> 4];
+            out[2] = firsts[bits & 0xF];
+            out[3] = seconds[bits & 0xF];
+        }
+    }
+    return static_cast<uint32_t>(pitch_and >> 32);
+}
+
 // A font's glyph at any depth and scale: each row's pixels packed into
 // words from their low end, as draw_glyph does, and the row's last bytes
 // stored as they fall. Its marks are in the high half of `foreground`.

@@ -87,11 +87,21 @@ int check(const PrintFramebuffer *fb)
     return PRINT_FRAMEBUFFER_ATTACHED;
 }
 
-// True when 80x25 cells fit on the framebuffer at the scale.
-bool scale_fits(const PrintFramebuffer *fb, unsigned scale)
+// A glyph's size in pixels: the font's set, or a font's to come.
+struct CellSize {
+    size_t width, height;
+};
+
+CellSize cell_now()
 {
-    return scale != 0 && fb->width / scale >= NUM_COLS * glyph_width() &&
-           fb->height / scale >= NUM_ROWS * glyph_height();
+    return CellSize{glyph_width(), glyph_height()};
+}
+
+// True when 80x25 cells fit on the framebuffer at the scale.
+bool scale_fits(const PrintFramebuffer *fb, size_t scale, CellSize cell = cell_now())
+{
+    return scale != 0 && fb->width / scale >= NUM_COLS * cell.width &&
+           fb->height / scale >= NUM_ROWS * cell.height;
 }
 
 void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t columns, size_t rows)
@@ -105,7 +115,7 @@ void measure(Geometry &g, const PrintFramebuffer *fb, size_t scale, size_t colum
     g.origin = static_cast<uint8_t *>(fb->address) + top * g.pitch + left * g.bits / 8;
     g.row_bytes = g.cell.height * scale * g.pitch;
     g.cell_bytes = g.cell.width * scale * g.bits / 8;
-    g.common = g.bits == 32 && scale == 1 && g.font == nullptr;
+    g.common = g.bits == 32 && scale == 1 && g.face.glyphs == nullptr;
     g.columns = columns;
     g.rows = rows;
     g.channels[0][0] = fb->red_position;
@@ -173,7 +183,8 @@ struct Layout {
     size_t row, col;
     Arrays to;
     size_t columns, rows;
-    size_t dropped; // rows lost off the top, so that the cursor's stays
+    size_t dropped;  // rows lost off the top, so that the cursor's stays
+    bool other_font; // the cells' glyphs of their own were another font's
 };
 
 size_t smaller(size_t a, size_t b)
@@ -192,10 +203,6 @@ void blank(Char *to)
     *reinterpret_cast<Cell *>(to) = 0;
 }
 
-// True while a font set lays the grid out again: the cells' glyphs of
-// their own were another font's.
-bool font_changed = false;
-
 // The looks of the grid to come: those of the cells kept where the
 // grid's memory is new and the grid had looks; else each cell its
 // Char's, as in place the looks' memory may hold cells now.
@@ -211,7 +218,7 @@ void lay_looks(const Layout &l)
                      from_looks->cells == size_t{f.width} * f.height;
     if (had && from_looks->looks == t.looks && t.cells == f.cells && f.width == l.columns &&
         l.dropped == 0 && f.height <= l.rows) {
-        for (size_t i = 0; font_changed && i < l.columns * l.rows; ++i)
+        for (size_t i = 0; l.other_font && i < l.columns * l.rows; ++i)
             t.glyphs[i] = 0; // another font's
         return;
     }
@@ -223,7 +230,7 @@ void lay_looks(const Layout &l)
                 const size_t at = ring(from, size_t{f.width} * f.height);
                 t.looks[i] = from_looks->looks[at];
                 t.makes[i] = from_looks->makes[at];
-                t.glyphs[i] = font_changed ? uint16_t{0} : from_looks->glyphs[at];
+                t.glyphs[i] = l.other_font ? uint16_t{0} : from_looks->glyphs[at];
             } else {
                 t.makes[i] = static_cast<uint16_t>(~cell_at(t.cells, i));
                 t.glyphs[i] = 0;
@@ -288,12 +295,12 @@ bool overlaps(const Grid &g, const void *memory, size_t bytes)
 }
 
 // The grid a call works on now, to be laid out anew as columns x rows.
-Layout layout(const Arrays &to, size_t columns, size_t rows)
+Layout layout(const Arrays &to, size_t columns, size_t rows, bool other_font)
 {
     const Grid from = FramebufferScreen::grid();
     const size_t r = smaller(row, from.height - 1);
-    return Layout{from,    r,    smaller(col, from.width),    to,
-                  columns, rows, r >= rows ? r + 1 - rows : 0};
+    return Layout{from,    r,    smaller(col, from.width),     to,
+                  columns, rows, r >= rows ? r + 1 - rows : 0, other_font};
 }
 
 // Attaches a checked framebuffer with a grid of columns x rows at the
@@ -304,9 +311,9 @@ Layout layout(const Arrays &to, size_t columns, size_t rows)
 // grids hold, then the cells move, then the size grows. Drawing them is
 // the caller's, in a frame of its own.
 [[gnu::noinline]] void attach(const PrintFramebuffer *fb, size_t scale, const Arrays &to,
-                              size_t columns, size_t rows)
+                              size_t columns, size_t rows, bool other_font = false)
 {
-    const Layout l = layout(to, columns, rows);
+    const Layout l = layout(to, columns, rows, other_font);
     Geometry &g = geometries[attached() == &geometries[0] ? 1 : 0];
     __atomic_store_n(&shown_geometry, nullptr, __ATOMIC_RELEASE);
     publish(print_columns, smaller(print_columns, l.columns));
@@ -379,15 +386,14 @@ void draw_all()
 namespace {
 
 // The scale of the 80x25 grid in the object: the largest at which it fits.
-size_t object_scale(const PrintFramebuffer *fb)
+size_t object_scale(const PrintFramebuffer *fb, CellSize cell = cell_now())
 {
-    return smaller(fb->width / (NUM_COLS * glyph_width()),
-                   fb->height / (NUM_ROWS * glyph_height()));
+    return smaller(fb->width / (NUM_COLS * cell.width), fb->height / (NUM_ROWS * cell.height));
 }
 
-size_t grid_bytes(const PrintFramebuffer *fb, unsigned scale)
+size_t grid_bytes(const PrintFramebuffer *fb, size_t scale, CellSize cell = cell_now())
 {
-    return PRINT_GRID_BYTES_OF(fb->width, fb->height, scale, glyph_width(), glyph_height());
+    return PRINT_GRID_BYTES_OF(fb->width, fb->height, scale, cell.width, cell.height);
 }
 
 } // namespace
@@ -608,30 +614,24 @@ namespace {
         font_set = any;
         return false;
     }
-    const size_t width = any ? f.width : GLYPH_WIDTH, height = any ? f.height : GLYPH_ROWS;
+    const CellSize cell = any ? CellSize{f.width, f.height} : CellSize{GLYPH_WIDTH, GLYPH_ROWS};
     const PrintFramebuffer *const fb = &a.framebuffer;
-    const size_t scale = a.memory == nullptr ? smaller(fb->width / (NUM_COLS * width),
-                                                       fb->height / (NUM_ROWS * height))
-                                             : a.scale;
-    if (scale == 0 || fb->width / scale < NUM_COLS * width ||
-        fb->height / scale < NUM_ROWS * height) {
+    const size_t scale = a.memory == nullptr ? object_scale(fb, cell) : a.scale;
+    if (!scale_fits(fb, scale, cell)) {
         result = PRINT_FONT_DOES_NOT_FIT;
         return false;
     }
-    const size_t columns = a.memory == nullptr ? NUM_COLS : fb->width / (width * scale);
-    const size_t rows = a.memory == nullptr ? NUM_ROWS : fb->height / (height * scale);
-    if (a.memory != nullptr &&
-        a.bytes < PRINT_GRID_BYTES_OF(fb->width, fb->height, scale, width, height)) {
+    const size_t columns = a.memory == nullptr ? NUM_COLS : fb->width / (cell.width * scale);
+    const size_t rows = a.memory == nullptr ? NUM_ROWS : fb->height / (cell.height * scale);
+    if (a.memory != nullptr && a.bytes < grid_bytes(fb, scale, cell)) {
         result = PRINT_FONT_MEMORY;
         return false;
     }
     set_font = f;
     font_set = any;
     last_attached.scale = static_cast<unsigned>(scale);
-    font_changed = true;
     attach(fb, scale, a.memory == nullptr ? the_objects() : arrays_in(a.memory, columns * rows),
-           columns, rows);
-    font_changed = false;
+           columns, rows, true);
     return true;
 }
 

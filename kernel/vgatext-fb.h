@@ -170,7 +170,11 @@ int print_attach_multiboot2_grid_mapped(const void *boot_information, void *fram
  * other value. */
 const char *print_framebuffer_result_name(int result);
 
-/* What print_set_font says. */
+/* What print_set_font says. A font with more than one fault gets the
+ * first found, in this order: the magic; the header cut short; the
+ * header's fields (PSF1's mode; PSF2's version, header size, flags and
+ * glyph count); the glyph size; PSF2's bytes a glyph; the glyphs, then
+ * the table, cut short; then, on a framebuffer, the fit and the memory. */
 enum {
     PRINT_FONT_SET = 0,
     PRINT_FONT_NOT_PSF = 1,      /* a null font, or neither PSF1's magic nor PSF2's */

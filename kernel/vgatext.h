@@ -212,8 +212,9 @@ size_t print_glyphs(size_t row, size_t col, const char *glyphs, size_t length, u
  * get that byte), and on a framebuffer whose font has a Unicode table
  * (vgatext-fb.h's print_set_font) the cell shows the font's glyph for
  * the character `code` instead, or the font's replacement glyph where it
- * has none, for as long as it holds what this stored. Returns 1, or 0
- * past the grid. */
+ * has none, for as long as it holds what this stored (print_move and
+ * the scrolls take it along with the cell, as they take a pen's look).
+ * Returns 1, or 0 past the grid. */
 size_t print_glyph_code(size_t row, size_t col, char glyph, uint32_t code, unsigned flags);
 
 /* Fills count cells from column col of row row on, in reading order and
@@ -283,7 +284,8 @@ int print_drawn_cursor(int shown, int shape);
 #define PRINT_DEFAULT_BACKGROUND 257u
 
 /* The pen's attributes: an underline (the glyph's last row of pixels),
- * a line through it (its middle row), half the foreground's intensity,
+ * a line through it (its middle row: row height / 2, counting the top
+ * row 0), half the foreground's intensity,
  * and hidden (the cell shows its background alone). */
 #define PRINT_UNDERLINE 1u
 #define PRINT_STRIKE 2u
